@@ -1,0 +1,29 @@
+#pragma once
+// The per-user data folder and the one way files in it are replaced.
+
+#include <filesystem>
+#include <string_view>
+
+namespace vistrelo {
+
+/// Where the server keeps its files.
+struct DataFolder {
+  std::filesystem::path dir;
+
+  /// HOME + "Library/Application Support/Vistrelo".
+  [[nodiscard]] static DataFolder forHome(const std::filesystem::path& home);
+
+  [[nodiscard]] std::filesystem::path trustFile() const { return dir / "trusted.json"; }
+  [[nodiscard]] std::filesystem::path knownFile() const { return dir / "known.json"; }
+  [[nodiscard]] std::filesystem::path lockFile() const { return dir / "lockout.json"; }
+  [[nodiscard]] std::filesystem::path identityFile() const { return dir / "identity.p12"; }
+};
+
+/// Creates the folder and its parents, then narrows it to 0700 whatever it was.
+void makeDataDir(const DataFolder& folder);
+
+/// Replaces the file through file + ".tmp" (mode 0600) and a rename, flushed to disk first,
+/// so the file is always either the old or the new contents. Returns whether it was replaced.
+bool writeSecure(std::string_view bytes, const std::filesystem::path& file);
+
+}  // namespace vistrelo

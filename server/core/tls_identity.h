@@ -1,0 +1,35 @@
+#pragma once
+// The server's self-signed certificate: made once with the openssl tool, loaded at every start.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include "server/core/data_folder.h"
+
+namespace vistrelo {
+
+/// The key and certificate the listener presents, and the certificate's fingerprint.
+struct TlsIdentity {
+  std::shared_ptr<EVP_PKEY> key;
+  std::shared_ptr<X509> certificate;
+  std::string fingerprint;  // hex SHA-256 of the certificate's DER bytes
+};
+
+/// The archive passphrase comes from VISTRELO_IDENTITY_PASSPHRASE; this is its default.
+inline constexpr const char* defaultPassphrase = "zobrilak";
+
+/// Runs /usr/bin/openssl with exactly these arguments (no shell, output discarded) and tells
+/// whether it ran and exited 0. Extra environment entries are added to the tool's environment.
+[[nodiscard]] bool openssl(const std::vector<std::string>& args,
+                           const std::vector<std::string>& extraEnvironment = {});
+
+/// Makes the identity on first use and loads it; none when it cannot be made or read.
+[[nodiscard]] std::optional<TlsIdentity> loadIdentity(const DataFolder& folder,
+                                                      const std::string& passphrase);
+
+}  // namespace vistrelo
