@@ -24,6 +24,24 @@ void makeDataDir(const DataFolder& folder);
 
 /// Replaces the file through file + ".tmp" (mode 0600) and a rename, flushed to disk first,
 /// so the file is always either the old or the new contents. Returns whether it was replaced.
-bool writeSecure(std::string_view bytes, const std::filesystem::path& file);
+[[nodiscard]] bool writeSecure(std::string_view bytes, const std::filesystem::path& file);
+
+/// An exclusive advisory lock (flock) on a folder itself, held while the object lives, so the
+/// server and the tray app never interleave a read-merge-write of the files in it. Locking the
+/// folder rather than a lock file keeps the folder free of extra names.
+class FolderLock {
+ public:
+  /// Waits until the lock is held; a folder that cannot be opened is simply not locked.
+  explicit FolderLock(const std::filesystem::path& dir);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  /// Whether the lock was taken.
+  [[nodiscard]] bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace vistrelo
