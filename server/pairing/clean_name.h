@@ -1,0 +1,14 @@
+#pragma once
+// The name a phone gives itself when pairing, made safe to store and show.
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vistrelo {
+
+/// Letters, digits and space - _ ' . ( ) of the value, by whole user-perceived characters, at
+/// most 60 UTF-8 bytes, trimmed; "iPhone" when nothing is left or the value is not a string.
+[[nodiscard]] std::string cleanName(const nlohmann::json& value);
+
+}  // namespace vistrelo
