@@ -27,12 +27,14 @@ class FakeConnection : public Connection {
     sent.push_back(std::move(message));
     pendingSend = std::move(handler);
   }
+  /// As the real transport does: the state is reported once, then a pending receive fails.
   void cancel() override {
     ++cancels;
     if (!ended && stateHandler) {
       ended = true;
       stateHandler(State::cancelled);
     }
+    deliver({}, false, std::make_error_code(std::errc::operation_canceled));
   }
 
   /// Completes the pending receive with these bytes.

@@ -1,0 +1,102 @@
+#include "server/core/run_server.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/signal_set.hpp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "server/core/command_line.h"
+#include "server/core/computer_name.h"
+#include "server/core/connection.h"
+#include "server/core/dns_sd.h"
+#include "server/core/keep_awake.h"
+#include "server/core/lan_ips.h"
+#include "server/core/permissions.h"
+#include "server/core/status.h"
+#include "server/core/tls_identity.h"
+#include "server/core/transport_asio.h"
+#include "server/pairing/trust_store.h"
+
+namespace vistrelo {
+namespace {
+
+[[noreturn]] void fail(const std::string& line) {
+  say(line);
+  std::exit(1);
+}
+
+std::string joined(const std::vector<std::string>& texts, char separator) {
+  std::string all;
+  for (const auto& text : texts) {
+    if (!all.empty()) all += separator;
+    all += text;
+  }
+  return all;
+}
+
+void notePermissions() {
+  auto permissions = checkPermissions();
+  if (!permissions.screen) say("NOTE: Screen Recording missing");
+  if (!permissions.input) say("NOTE: Accessibility missing");
+  auto yesNo = [](bool yes) { return yes ? "yes" : "no"; };
+  say(std::string("Input: AX ") + yesNo(permissions.input) + ", post " + yesNo(permissions.input));
+}
+
+// Signals arrive as ordinary callbacks on q, never in signal context.
+void handleSignals(asio::signal_set& signals, Server& server) {
+  signals.async_wait([&signals, &server](std::error_code error, int number) {
+    if (error) return;
+    (void)number;
+    (void)server;
+    handleSignals(signals, server);
+  });
+}
+
+}  // namespace
+
+void runServer(const std::vector<std::string>& args) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  umask(077);
+
+  asio::io_context q;
+  Server server{.q = q, .config = configOf(portOf(args), processEnvironment)};
+  server.after = asioTimers(q);
+  server.lanAddresses = [] { return lanIPs(false); };
+  server.computerName = computerName();
+
+  auto identity = loadIdentity(server.config.folder, server.config.passphrase);
+  if (!identity) fail("Error: no TLS identity");
+  server.fingerprint = identity->fingerprint;
+
+  server.trusted = loadDevices(server.config.folder.trustFile());
+  (void)loadDevices(server.config.folder.knownFile());
+
+  asio::signal_set signals(q, SIGUSR1, SIGUSR2);
+  handleSignals(signals, server);
+
+  notePermissions();
+  if (server.config.keepAwake) startKeepAwake();
+
+  auto listener = makeAsioListener(q, server.config.port, *identity);
+  if (!listener) fail("Error: port " + std::to_string(server.config.port) + " not usable");
+  listener->setFailureHandler([](const std::string& description) { fail("Error: listener " + description); });
+  listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
+
+  auto advertisement = advertise(server.computerName, "_vistrelo._tcp", server.config.port,
+                                 {{"a", joined(lanIPs(true), ',')},
+                                  {"p", std::to_string(server.config.port)},
+                                  {"f", server.fingerprint.substr(0, 16)}});
+  listener->start();
+  for (const auto& address : lanIPs(false)) {
+    say("https://" + address + ":" + std::to_string(server.config.port));
+  }
+
+  auto work = asio::make_work_guard(q);
+  q.run();
+  std::exit(0);
+}
+
+}  // namespace vistrelo

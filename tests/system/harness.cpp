@@ -1,0 +1,305 @@
+#include "tests/system/harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+extern char** environ;
+
+namespace vistrelo::test {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vistrelo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::uint16_t freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+namespace {
+
+std::vector<std::string> environmentFor(const std::filesystem::path& home, const ServerProcess::Options& options) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& name : options.unset) variables.erase(name);
+  variables["HOME"] = home.string();
+  variables["VISTRELO_SLEEP"] = "1";  // tests never hold the machine awake
+  for (const auto& [name, value] : options.environment) variables[name] = value;
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (auto& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::filesystem::path& home, Options options) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  std::vector<std::string> argv = options.wrapper;
+  argv.push_back(VISTRELO_SERVER);
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  auto env = environmentFor(home, options);
+  auto argvPointers = pointers(argv);
+  auto envPointers = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (posix_spawnp(&pid_, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  reader_ = std::thread([this, fd = fds[0]] { readLines(fd); });
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (reader_.joinable()) reader_.join();
+}
+
+void ServerProcess::readLines(int fd) {
+  std::string partial;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) {
+    partial.append(chunk, static_cast<std::size_t>(n));
+    std::lock_guard lock(mutex_);
+    for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
+      lines_.push_back(partial.substr(0, end));
+      partial.erase(0, end + 1);
+    }
+    changed_.notify_all();
+  }
+  close(fd);
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  changed_.notify_all();
+}
+
+std::optional<std::string> ServerProcess::waitForLine(const std::function<bool(const std::string&)>& matches,
+                                                      std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::size_t seen = 0;
+  std::optional<std::string> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (; seen < lines_.size(); ++seen) {
+      if (matches(lines_[seen])) {
+        found = lines_[seen];
+        return true;
+      }
+    }
+    return ended_;
+  });
+  return found;
+}
+
+std::optional<std::string> ServerProcess::waitForLine(const std::string& exact, std::chrono::milliseconds timeout) {
+  return waitForLine([&](const std::string& line) { return line == exact; }, timeout);
+}
+
+bool ServerProcess::waitUntilListening(std::chrono::milliseconds timeout) {
+  return waitForLine([](const std::string& line) { return line.starts_with("https://"); }, timeout).has_value();
+}
+
+std::vector<std::string> ServerProcess::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+void ServerProcess::signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
+}
+
+std::optional<int> ServerProcess::wait(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_ && pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+  return status_;
+}
+
+TlsClient::TlsClient(std::uint16_t port, const std::string& address) {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    length = sizeof *v6;
+  } else {
+    return;
+  }
+  fd_ = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0) return;
+  ctx_ = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx_, TLS1_3_VERSION);
+  SSL* ssl = SSL_new(ctx_);
+  SSL_set_fd(ssl, fd_);
+  if (SSL_connect(ssl) == 1) {
+    ssl_ = ssl;
+  } else {
+    SSL_free(ssl);
+  }
+}
+
+TlsClient::~TlsClient() {
+  if (ssl_) SSL_free(ssl_);
+  if (ctx_) SSL_CTX_free(ctx_);
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string TlsClient::fingerprint() const {
+  if (!ssl_) return {};
+  X509* certificate = SSL_get1_peer_certificate(ssl_);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  X509_digest(certificate, EVP_sha256(), digest, &size);
+  X509_free(certificate);
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < size; ++i) {
+    text += digits[digest[i] >> 4];
+    text += digits[digest[i] & 15];
+  }
+  return text;
+}
+
+const char* TlsClient::protocol() const { return ssl_ ? SSL_get_version(ssl_) : ""; }
+
+bool TlsClient::send(std::string_view bytes) {
+  return ssl_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}
+
+// Appends what the server sends within the timeout; false when nothing more can come.
+bool TlsClient::fill(std::chrono::milliseconds timeout) {
+  if (!ssl_) return false;
+  if (SSL_pending(ssl_) == 0) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
+  }
+  char chunk[16384];
+  int n = SSL_read(ssl_, chunk, sizeof chunk);
+  if (n <= 0) return false;
+  pending_.append(chunk, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::optional<Response> TlsClient::read(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto left = [&] {
+    return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  };
+  std::size_t end;
+  while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
+    if (!fill(left())) return std::nullopt;
+  }
+  Response response;
+  response.head = pending_.substr(0, end);
+  response.status = std::atoi(response.head.c_str() + 9);
+  std::size_t start = response.head.find("\r\n");
+  while (start != std::string::npos) {
+    auto stop = response.head.find("\r\n", start + 2);
+    auto line = response.head.substr(start + 2, stop == std::string::npos ? std::string::npos : stop - start - 2);
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      auto name = line.substr(0, colon);
+      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      response.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+    start = stop;
+  }
+  auto size = static_cast<std::size_t>(std::atoll(response.headers["content-length"].c_str()));
+  while (pending_.size() < end + 4 + size) {
+    if (!fill(left())) return std::nullopt;
+  }
+  response.body = pending_.substr(end + 4, size);
+  pending_.erase(0, end + 4 + size);
+  return response;
+}
+
+std::optional<Response> TlsClient::request(const std::string& method, const std::string& path,
+                                           const std::map<std::string, std::string>& headers, const std::string& body) {
+  if (!send(requestText(method, path, headers, body))) return std::nullopt;
+  return read();
+}
+
+std::string TlsClient::readSome(std::size_t count, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pending_.size() < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms || !fill(left)) break;
+  }
+  auto some = pending_.substr(0, count);
+  pending_.erase(0, some.size());
+  return some;
+}
+
+bool TlsClient::closedWithin(std::chrono::milliseconds timeout) {
+  if (!ssl_) return true;
+  pollfd ready{fd_, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
+  char byte;
+  return SSL_read(ssl_, &byte, 1) <= 0;
+}
+
+std::string requestText(const std::string& method, const std::string& path,
+                        const std::map<std::string, std::string>& headers, const std::string& body) {
+  std::string text = method + " " + path + " HTTP/1.1\r\n";
+  if (!headers.contains("Host")) text += "Host: 127.0.0.1\r\n";
+  for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+  if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  return text + "\r\n" + body;
+}
+
+}  // namespace vistrelo::test
