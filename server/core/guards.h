@@ -1,6 +1,7 @@
 #pragma once
 // The checks every request passes before it is acted on, and the text helpers they use.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -25,6 +26,9 @@ using Devices = std::map<std::string, std::string>;
 /// Whether an Authorization value carries the bearer token of a trusted device. Visits every
 /// entry, so its time depends only on the table's size.
 [[nodiscard]] bool authOK(std::optional<std::string_view> authorization, const Devices& trusted);
+
+/// A port number: decimal 0 to 65535, optionally after a plus sign, leading zeros allowed.
+[[nodiscard]] std::optional<std::uint16_t> portNumber(std::string_view text);
 
 /// The SHA-256 of a token, as 64 lowercase hexadecimal digits.
 [[nodiscard]] std::string tHash(std::string_view token);

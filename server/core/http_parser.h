@@ -15,9 +15,11 @@ inline constexpr std::size_t maxReq = 16384;
 
 /// One parsed request.
 struct Req {
+  using Headers = std::map<std::string, std::string, std::less<>>;
+
   std::string method;
   std::string path;  // without the query
-  std::map<std::string, std::string, std::less<>> headers;  // lower-case name to trimmed value
+  Headers headers;  // lower-case name to trimmed value
   std::string body;
   std::size_t used = 0;  // input bytes taken: head, blank line and body
 

@@ -24,7 +24,6 @@ void PrintTo(const Req& req, std::ostream* out) {
 namespace {
 
 using Kind = Parse::Kind;
-using Headers = decltype(Req::headers);
 
 const std::string postInput = "POST /input HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello";  // 48 bytes
 
