@@ -1,13 +1,13 @@
 #pragma once
 // The server's self-signed certificate: made once with the openssl tool, loaded at every start.
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include "server/core/data_folder.h"
 
@@ -20,6 +20,8 @@ struct TlsIdentity {
   std::string fingerprint;  // hex SHA-256 of the certificate's DER bytes
 };
 
+/// The setting that holds the archive passphrase; the tool gets it under the same name.
+inline constexpr const char* passphraseVariable = "VISTRELO_IDENTITY_PASSPHRASE";
 /// The archive passphrase comes from VISTRELO_IDENTITY_PASSPHRASE; this is its default.
 inline constexpr const char* defaultPassphrase = "zobrilak";
 
@@ -27,6 +29,10 @@ inline constexpr const char* defaultPassphrase = "zobrilak";
 /// whether it ran and exited 0. Extra environment entries are added to the tool's environment.
 [[nodiscard]] bool openssl(const std::vector<std::string>& args,
                            const std::vector<std::string>& extraEnvironment = {});
+
+/// The three tool runs that make a new identity, in order. The archive's passphrase is read
+/// from the tool's environment, so it never shows in a process listing.
+[[nodiscard]] std::vector<std::vector<std::string>> identityCommands(const DataFolder& folder);
 
 /// Makes the identity on first use and loads it; none when it cannot be made or read.
 [[nodiscard]] std::optional<TlsIdentity> loadIdentity(const DataFolder& folder,
