@@ -1,0 +1,13 @@
+#pragma once
+// Keeping the computer awake while the server runs.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace vistrelo {
+
+/// Starts a logind idle and sleep inhibitor that lasts while the process holder lives (the
+/// server by default) and then ends by itself. Never waited for; a missing tool is ignored.
+void startKeepAwake(pid_t holder = ::getpid());
+
+}  // namespace vistrelo
