@@ -1,0 +1,54 @@
+#pragma once
+// The event services remote input needs: synthetic pointer, scroll and key events, the pointer
+// position and the main display. One implementation per platform, and a recording twin in tests.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vistrelo {
+
+/// A position in global display points, origin at the main display's top-left corner.
+struct Point {
+  double x = 0;
+  double y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+/// A rectangle in global display points.
+struct Bounds {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  [[nodiscard]] double maxX() const { return x + width; }
+  [[nodiscard]] double maxY() const { return y + height; }
+};
+
+/// Pointer event types, numbered as the phone's protocol and the Mac number them.
+enum class MouseType { leftDown = 1, leftUp = 2, rightDown = 3, rightUp = 4, moved = 5, leftDragged = 6 };
+
+/// Modifier and marker bits of a key event, with the Mac's values (see key_table.h).
+using KeyFlags = std::uint32_t;
+
+/// Where synthetic input goes. Every call is made on the input thread.
+class Events {
+ public:
+  virtual ~Events() = default;
+  /// One key (a Mac virtual key code) going down or up with these flags.
+  virtual void key(std::uint16_t code, bool down, KeyFlags flags) = 0;
+  /// Presses and releases one character, given as its UTF-16 code units, on any layout.
+  virtual void text(std::u16string_view units) = 0;
+  /// One pointer event at p; a press or release with click state n is the n-th click in a row.
+  virtual void mouse(MouseType type, Point p, int clickState) = 0;
+  /// One scroll by these pixel distances (positive: up and left); phases pass through untouched.
+  virtual void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) = 0;
+  /// The pointer position, or none when it cannot be read.
+  [[nodiscard]] virtual std::optional<Point> pointer() = 0;
+  /// The main display's rectangle.
+  [[nodiscard]] virtual Bounds mainDisplay() = 0;
+  /// Wakes the display as user activity would.
+  virtual void wake() = 0;
+};
+
+}  // namespace vistrelo

@@ -1,0 +1,165 @@
+#include "server/input/handle_input.h"
+
+#include <asio/post.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "server/core/status.h"
+#include "server/input/json_fields.h"
+#include "server/input/key_table.h"
+#include "server/input/keyboard.h"
+
+namespace vistrelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t maxTyped = 2000;
+constexpr double maxScroll = 5000;
+constexpr double maxPhase = 100;
+constexpr auto wakeInterval = 2s;
+constexpr auto refilterDelay = 500ms;
+
+struct Command {
+  Input& input;
+  const nlohmann::json& fields;
+  Bounds bounds;
+  Point p;
+  bool right;
+};
+
+int clampedInt(std::optional<double> value, double limit) {
+  return static_cast<int>(std::clamp(value.value_or(0), -limit, limit));
+}
+
+std::optional<int> phase(const Command& command, std::string_view key) {
+  auto value = numberField(command.fields, key);
+  if (!value) return std::nullopt;
+  return clampedInt(value, maxPhase);
+}
+
+void pointAt(Command& command, Point p) {
+  command.input.events.mouse(command.input.leftDown ? MouseType::leftDragged : MouseType::moved, p, 1);
+}
+
+void move(Command& command) { pointAt(command, command.p); }
+
+void rel(Command& command) {
+  const auto& b = command.bounds;
+  Point p{command.p.x + numberField(command.fields, "dx").value_or(0),
+          command.p.y + numberField(command.fields, "dy").value_or(0)};
+  pointAt(command, {std::clamp(p.x, b.x, b.maxX() - 1), std::clamp(p.y, b.y, b.maxY() - 1)});
+}
+
+void down(Command& command) {
+  if (!command.right) command.input.leftDown = true;
+  command.input.events.mouse(command.right ? MouseType::rightDown : MouseType::leftDown, command.p, 1);
+}
+
+void up(Command& command) {
+  if (!command.right) command.input.leftDown = false;
+  command.input.events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, command.p, 1);
+}
+
+void click(Command& command) {
+  command.input.leftDown = false;
+  auto count = numberField(command.fields, "c");
+  int n = 1;
+  if (count && *count == std::trunc(*count) && *count >= 2) n = *count >= 3 ? 3 : 2;
+  auto& events = command.input.events;
+  events.mouse(command.right ? MouseType::rightDown : MouseType::leftDown, command.p, n);
+  events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, command.p, n);
+}
+
+void scroll(Command& command) {
+  command.input.events.scroll(clampedInt(numberField(command.fields, "dx"), maxScroll),
+                              clampedInt(numberField(command.fields, "dy"), maxScroll),
+                              phase(command, "ph"), phase(command, "mp"));
+}
+
+void text(Command& command) {
+  if (auto s = stringField(command.fields, "s")) typeText(command.input.events, *s, maxTyped);
+}
+
+void keyPress(Command& command) {
+  auto name = stringField(command.fields, "k");
+  auto code = name ? keyCode(*name) : std::nullopt;
+  if (!code) return;
+  pressKey(command.input.events, *code, modFlags(stringsField(command.fields, "m").value_or(std::vector<std::string>{})));
+}
+
+// The Mac's shortcuts for Control Centre and Notification Centre, reached from the right edge.
+void edge(Command& command) {
+  auto side = stringField(command.fields, "e");
+  if (!side) return;
+  auto& events = command.input.events;
+  if (*side == "top") {
+    events.mouse(MouseType::moved, {command.p.x, command.bounds.y}, 1);
+  } else if (*side == "bottom") {
+    events.mouse(MouseType::moved, {command.p.x, command.bounds.maxY() - 1}, 1);
+  } else if (*side == "right") {
+    auto y = numberField(command.fields, "y");
+    pressKey(events, y && *y < 0.15 ? key::c : key::n, flag::function);
+  }
+}
+
+void lock(Command& command) { lockKeystroke(command.input.events); }
+
+void curtain(Command& command) {
+  bool on = boolField(command.fields, "on").value_or(false);
+  auto& input = command.input;
+  asio::post(input.server.q, [&input, on] {
+    input.server.curtainOn = on;
+    say(on ? "CURTAIN 1" : "CURTAIN 0");
+    // The app's curtain windows appear now; they must stay out of the stream.
+    input.server.after(refilterDelay, [&input] {
+      if (input.refilter) input.refilter();
+    });
+  });
+}
+
+void wake(Command& command) {
+  auto& input = command.input;
+  auto now = input.now();
+  if (input.lastWake && now - *input.lastWake < wakeInterval) return;
+  input.lastWake = now;
+  input.events.wake();
+}
+
+const std::map<std::string, void (*)(Command&), std::less<>>& commands() {
+  static const std::map<std::string, void (*)(Command&), std::less<>> table{
+      {"move", move},   {"rel", rel},       {"down", down},       {"up", up},
+      {"click", click}, {"scroll", scroll}, {"text", text},       {"key", keyPress},
+      {"edge", edge},   {"lock", lock},     {"curtain", curtain}, {"wake", wake},
+  };
+  return table;
+}
+
+}  // namespace
+
+void handleInput(Input& input, std::string_view body) {
+  auto fields = nlohmann::json::parse(body, nullptr, false);
+  if (fields.is_discarded() || !fields.is_object()) return;
+  auto type = stringField(fields, "t");
+  if (!type) return;
+
+  if (auto show = cursorWanted(fields)) {
+    asio::post(input.server.q, [&input, show = *show] { setCursor(input.cursor, show); });
+  }
+  auto bounds = input.events.mainDisplay();
+  auto x = numberField(fields, "x");
+  auto y = numberField(fields, "y");
+  Point p;
+  if (x && y) {
+    p = mapPoint(*x, *y, bounds);
+  } else {
+    p = input.events.pointer().value_or(Point{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2});
+  }
+  Command command{input, fields, bounds, p, stringField(fields, "b") == "right"};
+  auto found = commands().find(*type);
+  if (found != commands().end()) found->second(command);
+}
+
+}  // namespace vistrelo

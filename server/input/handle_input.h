@@ -1,0 +1,28 @@
+#pragma once
+// The input commands of POST /input: one JSON object per request, carried out on iq.
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "server/core/server.h"
+#include "server/input/events.h"
+#include "server/input/pointer.h"
+
+namespace vistrelo {
+
+/// Remote input's state, owned by main. Members marked q are touched only by tasks on q.
+struct Input {
+  Events& events;
+  Server& server;                    // q: curtainOn, status lines, timers
+  Cursor cursor;                     // q
+  std::function<void()> refilter;    // q: re-filters the current capturer's windows, if any
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  bool leftDown = false;             // the left button is held by a "down" command
+  std::optional<Clock::time_point> lastWake;
+};
+
+/// Decodes one command and carries it out; bodies it cannot use change nothing. Runs on iq.
+void handleInput(Input& input, std::string_view body);
+
+}  // namespace vistrelo

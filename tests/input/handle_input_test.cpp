@@ -1,0 +1,204 @@
+#include "server/input/handle_input.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/recording_events.h"
+
+namespace vistrelo {
+namespace {
+
+using namespace std::chrono_literals;
+using Log = std::vector<std::string>;
+
+class HandleInput : public ::testing::Test {
+ protected:
+  HandleInput() {
+    server.after = [this](Clock::duration delay, Task task) {
+      delays.push_back(delay);
+      later.push_back(std::move(task));
+    };
+    input.now = [this] { return now; };
+    input.cursor.showCursor = [this](bool show) { shown.push_back(show); };
+    input.refilter = [this] { ++refilters; };
+  }
+
+  // One command as the router hands it over, then whatever it queued on q.
+  Log run(std::string_view body) {
+    events.log.clear();
+    handleInput(input, body);
+    q.poll();
+    q.restart();
+    return events.log;
+  }
+
+  asio::io_context q;
+  Server server{.q = q};
+  test::RecordingEvents events;
+  Input input{.events = events, .server = server};
+  Clock::time_point now{};
+  std::vector<Clock::duration> delays;
+  std::vector<Task> later;
+  std::vector<bool> shown;
+  int refilters = 0;
+};
+
+TEST_F(HandleInput, EveryCommandOfTheTable) {
+  // The pointer is at (10, 20) on a 1512 x 982 main display.
+  const struct {
+    const char* body;
+    Log events;
+  } cases[] = {
+      {R"({"t":"move","x":0.5,"y":0.5})", {"mouse 5 756,491 1"}},
+      {R"({"t":"move","x":0.5})", {"mouse 5 10,20 1"}},
+      {R"({"t":"move","x":"0.5","y":0.5})", {"mouse 5 10,20 1"}},
+      {R"({"t":"move","x":2,"y":true})", {"mouse 5 1511,981 1"}},
+      {R"({"t":"rel","dx":-100000})", {"mouse 5 0,20 1"}},
+      {R"({"t":"rel","dx":5,"dy":1e300})", {"mouse 5 15,981 1"}},
+      {R"({"t":"rel","dy":true})", {"mouse 5 10,21 1"}},
+      {R"({"t":"rel","dx":"5"})", {"mouse 5 10,20 1"}},
+      {R"({"t":"down","b":"right"})", {"mouse 3 10,20 1"}},
+      {R"({"t":"up","b":"right","x":0,"y":0})", {"mouse 4 0,0 1"}},
+      {R"({"t":"down","b":"middle"})", {"mouse 1 10,20 1"}},
+      {R"({"t":"up","b":1})", {"mouse 2 10,20 1"}},
+      {R"({"t":"click","x":0.5,"y":0.5})", {"mouse 1 756,491 1", "mouse 2 756,491 1"}},
+      {R"({"t":"click","c":7})", {"mouse 1 10,20 3", "mouse 2 10,20 3"}},
+      {R"({"t":"click","c":2.5})", {"mouse 1 10,20 1", "mouse 2 10,20 1"}},
+      {R"({"t":"click","c":2.0,"b":"right"})", {"mouse 3 10,20 2", "mouse 4 10,20 2"}},
+      {R"({"t":"click","c":"3"})", {"mouse 1 10,20 1", "mouse 2 10,20 1"}},
+      {R"({"t":"click","c":-4})", {"mouse 1 10,20 1", "mouse 2 10,20 1"}},
+      {R"({"t":"scroll","dy":9000,"ph":128})", {"scroll 0 5000 100 -"}},
+      {R"({"t":"scroll"})", {"scroll 0 0 - -"}},
+      {R"({"t":"scroll","dx":-7.9,"mp":-300,"ph":"1"})", {"scroll -7 0 - -100"}},
+      {R"({"t":"scroll","dx":true,"dy":"5","ph":0})", {"scroll 1 0 0 -"}},
+      {R"({"t":"text","s":"a\r\nb"})", {"text 0061", "key 36 down 0x0", "key 36 up 0x0", "text 0062"}},
+      {R"({"t":"text","s":"\n\n"})", {"key 36 down 0x0", "key 36 up 0x0", "key 36 down 0x0", "key 36 up 0x0"}},
+      {R"({"t":"text","s":"\r"})", {"text 000d"}},
+      {R"({"t":"text","s":"e\u0301\ud83d\ude00\u4e2d"})", {"text 0065 0301", "text d83d de00", "text 4e2d"}},
+      {R"({"t":"text"})", {}},
+      {R"({"t":"text","s":7})", {}},
+      {R"({"t":"key","k":"c","m":["cmd"]})", {"key 8 down 0x100000", "key 8 up 0x100000"}},
+      {R"({"t":"key","k":"left"})", {"key 123 down 0xa00000", "key 123 up 0xa00000"}},
+      {R"({"t":"key","k":"Y","m":["shift","Alt"]})", {"key 6 down 0x20000", "key 6 up 0x20000"}},
+      {R"({"t":"key","k":"a","m":"cmd"})", {"key 0 down 0x0", "key 0 up 0x0"}},
+      {R"({"t":"key","k":"a","m":["cmd",5]})", {"key 0 down 0x0", "key 0 up 0x0"}},
+      {R"({"t":"key","k":"zzz"})", {}},
+      {R"({"t":"key"})", {}},
+      {R"({"t":"edge","e":"right","y":0.1})", {"key 8 down 0x800000", "key 8 up 0x800000"}},
+      {R"({"t":"edge","e":"right"})", {"key 45 down 0x800000", "key 45 up 0x800000"}},
+      {R"({"t":"edge","e":"right","y":0.15})", {"key 45 down 0x800000", "key 45 up 0x800000"}},
+      {R"({"t":"edge","e":"top","x":0.5,"y":0.5})", {"mouse 5 756,0 1"}},
+      {R"({"t":"edge","e":"bottom"})", {"mouse 5 10,981 1"}},
+      {R"({"t":"edge","e":"left"})", {}},
+      {R"({"t":"edge"})", {}},
+      {R"({"t":"lock"})", {"key 12 down 0x140000", "key 12 up 0x140000"}},
+      {R"({"t":"wake"})", {"wake"}},
+      {R"({"t":"jump","x":0.5,"y":0.5})", {}},
+      {R"({"t":"Move","x":0.5,"y":0.5})", {}},
+      {R"({"t":5})", {}},
+      {R"({"x":0.5})", {}},
+      {R"(["move"])", {}},
+      {R"("move")", {}},
+      {R"({"t":"move")", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    input.lastWake.reset();
+    EXPECT_EQ(run(c.body), c.events) << c.body;
+  }
+  EXPECT_FALSE(input.leftDown) << "only a left down sets it";
+}
+
+TEST_F(HandleInput, UnreadablePointerMeansTheMiddleOfTheDisplay) {
+  events.position.reset();
+  EXPECT_EQ(run(R"({"t":"click"})"), (Log{"mouse 1 756,491 1", "mouse 2 756,491 1"}));
+}
+
+TEST_F(HandleInput, LeftDownTurnsMovesIntoDragsUntilUpOrClick) {
+  const struct {
+    const char* body;
+    Log events;
+  } steps[] = {
+      {R"({"t":"down","x":0,"y":0})", {"mouse 1 0,0 1"}},
+      {R"({"t":"move","x":0.5,"y":0.5})", {"mouse 6 756,491 1"}},
+      {R"({"t":"rel","dx":3})", {"mouse 6 13,20 1"}},
+      {R"({"t":"down","b":"right"})", {"mouse 3 10,20 1"}},
+      {R"({"t":"up","b":"right"})", {"mouse 4 10,20 1"}},
+      {R"({"t":"move","x":0,"y":0})", {"mouse 6 0,0 1"}},
+      {R"({"t":"up"})", {"mouse 2 10,20 1"}},
+      {R"({"t":"move","x":0,"y":0})", {"mouse 5 0,0 1"}},
+      {R"({"t":"down"})", {"mouse 1 10,20 1"}},
+      {R"({"t":"click"})", {"mouse 1 10,20 1", "mouse 2 10,20 1"}},
+      {R"({"t":"rel"})", {"mouse 5 10,20 1"}},
+  };
+  for (const auto& step : steps) EXPECT_EQ(run(step.body), step.events) << step.body;
+}
+
+TEST_F(HandleInput, TypesAtMostTwoThousandCharacters) {
+  const struct {
+    std::string character;
+    std::size_t repeat;
+    std::size_t events;
+  } cases[] = {{"a", 1999, 1999}, {"a", 2000, 2000}, {"a", 2001, 2000}, {"e\u0301", 2500, 2000}, {"\r\n", 2001, 4000}};
+  for (const auto& c : cases) {
+    std::string s;
+    for (std::size_t i = 0; i < c.repeat; ++i) s += c.character;
+    EXPECT_EQ(run(nlohmann::json{{"t", "text"}, {"s", s}}.dump()).size(), c.events) << c.character << " x " << c.repeat;
+  }
+}
+
+TEST_F(HandleInput, WakesAtMostOnceInTwoSeconds) {
+  const struct {
+    Clock::duration at;
+    bool wakes;
+  } steps[] = {{0s, true}, {1s, false}, {1999ms, false}, {2s, true}, {3s, false}, {10s, true}};
+  for (const auto& step : steps) {
+    now = Clock::time_point{} + step.at;
+    EXPECT_EQ(run(R"({"t":"wake"})").size(), step.wakes ? 1u : 0u) << step.at.count();
+  }
+}
+
+TEST_F(HandleInput, CurtainSetsTheFlagPrintsAndRefiltersHalfASecondLater) {
+  const struct {
+    const char* body;
+    bool on;
+    const char* line;
+  } cases[] = {
+      {R"({"t":"curtain","on":true})", true, "CURTAIN 1\n"},
+      {R"({"t":"curtain"})", false, "CURTAIN 0\n"},
+      {R"({"t":"curtain","on":1})", false, "CURTAIN 0\n"},
+  };
+  for (const auto& c : cases) {
+    delays.clear();
+    later.clear();
+    refilters = 0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(run(c.body).empty());
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.body;
+    EXPECT_EQ(server.curtainOn, c.on) << c.body;
+    ASSERT_EQ(delays, (std::vector<Clock::duration>{500ms})) << c.body;
+    EXPECT_EQ(refilters, 0) << "not before the delay";
+    later.front()();
+    EXPECT_EQ(refilters, 1);
+  }
+}
+
+TEST_F(HandleInput, PointerShowsForRelativeDrivingAndHidesForPositions) {
+  const struct {
+    const char* body;
+    bool shownAfter;
+  } steps[] = {
+      {R"({"t":"click","x":0.5,"y":0.5})", false}, {R"({"t":"rel","dx":1})", true},
+      {R"({"t":"rel","dx":1})", true},             {R"({"t":"scroll","dy":3})", true},
+      {R"({"t":"click"})", true},                  {R"({"t":"move","x":0.1,"y":0.1})", false},
+      {R"({"t":"rel"})", true},                    {R"({"t":"edge","e":"left"})", false},
+  };
+  for (const auto& step : steps) {
+    (void)run(step.body);
+    EXPECT_EQ(input.cursor.shown, step.shownAfter) << step.body;
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+}
+
+}  // namespace
+}  // namespace vistrelo
