@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vistrelo {
@@ -24,12 +25,23 @@ bool isTokenByte(char c) { return tokenTable[static_cast<unsigned char>(c)]; }
 
 char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool allASCII8(const unsigned char* bytes) {
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, bytes, sizeof eight);
+  return (eight & 0x8080808080808080u) == 0;
+}
+
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool validUTF8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
+    // Heads are nearly all ASCII: skip eight such bytes at a time.
+    if (size - i >= 8 && allASCII8(bytes + i)) {
+      i += 8;
+      continue;
+    }
     const unsigned char lead = bytes[i];
     if (lead < 0x80) {
       ++i;
