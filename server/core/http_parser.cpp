@@ -79,9 +79,8 @@ std::size_t leadingSpace(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   if (byte(0) == ' ' || byte(0) == '\t') return 1;
   if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) == 0xA0) return 2;  // U+00A0
-  if (text.size() < 3) return 0;
+  if (text.size() < 3 || (byte(0) & 0xF0) != 0xE0) return 0;
   const std::uint32_t c = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
-  if ((byte(0) & 0xF0) != 0xE0) return 0;
   const bool zs = c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
                   c == 0x3000;
   return zs ? 3 : 0;
