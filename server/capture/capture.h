@@ -1,0 +1,59 @@
+#pragma once
+// The state of capture and streaming, owned by main and touched only on q, with the seams
+// through which it reaches the platform.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/capture/screen.h"
+#include "server/core/server.h"
+
+namespace vistrelo {
+
+class Capturer;
+
+/// One picture as it goes on the wire: its part head and the JPEG bytes, both shared by every
+/// viewer.
+struct Part {
+  Chunk head;
+  Chunk jpeg;
+};
+
+/// How capture reaches the clock, the platform and the process.
+struct CaptureSeams {
+  std::function<Clock::time_point()> now = Clock::now;
+  /// Runs a task off q, without waiting for it.
+  std::function<void(Task)> detach;
+  /// A fresh back end for each capturer.
+  std::function<std::unique_ptr<Screen>()> makeScreen;
+  std::unique_ptr<DisplayControl> displays;
+  std::function<bool()> lidClosed;
+  /// Ends the process; the stuck watchdog uses it.
+  std::function<void(int status)> exit;
+};
+
+inline constexpr Clock::time_point distantPast = Clock::time_point::min();
+
+struct Capture {
+  CaptureSeams seams;
+  std::shared_ptr<Capturer> cap;          // the current capturer
+  std::optional<Part> latest;             // the newest picture
+  Clock::time_point lastCb = distantPast; // last sign of life of capture
+  Clock::time_point lastFrameCb = Clock::now();
+  std::optional<Clock::time_point> startedAt;  // the start attempt in flight
+  std::uint64_t gen = 0;                  // the newest start attempt
+  std::string lastCapErr = "-";           // outcome last reported; "-" reports the next one
+  std::optional<Clock::time_point> awakeSince;
+  bool cursorShown = false;               // set by the input side
+  std::unique_ptr<VirtualDisplay> virtualDisplay;
+};
+
+/// Whether more than limit has passed from then to now; safe for the distant past.
+[[nodiscard]] inline bool longerThan(Clock::time_point now, Clock::time_point then, Clock::duration limit) {
+  return then < now - limit;
+}
+
+}  // namespace vistrelo

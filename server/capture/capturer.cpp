@@ -1,0 +1,92 @@
+#include "server/capture/capturer.h"
+
+#include <asio/post.hpp>
+
+#include "server/capture/stream.h"
+#include "server/core/status.h"
+
+namespace vistrelo {
+
+Capturer::Capturer(Server& server, Capture& capture, std::unique_ptr<Screen> screen)
+    : server_(server), capture_(capture), screen_(std::move(screen)) {}
+
+Capturer::~Capturer() { stop(); }
+
+std::optional<std::string> Capturer::begin(bool cursor) {
+  std::lock_guard lock(mutex_);
+  auto listing = screen_->displays();
+  auto chosen = chooseDisplay(listing.displays, listing.mainId);
+  if (!chosen) {
+    return std::string("no display found (") +
+           (listing.readable ? "display asleep" : "Screen Recording not allowed") + ")";
+  }
+  size_ = outputSize(chosen->width, chosen->height);
+  cfg_ = {.width = size_.width, .height = size_.height, .showsCursor = cursor};
+  display_ = chosen;
+  auto error = screen_->start(
+      *chosen, cursor, [this](const Frame& frame) { onFrame(frame); },
+      [this](const std::string& description) { onStopped(description); });
+  if (error) return error;
+  streaming_ = true;
+  return std::nullopt;
+}
+
+void Capturer::showCursor(bool on) {
+  std::lock_guard lock(mutex_);
+  if (cfg_.showsCursor == on) return;
+  cfg_.showsCursor = on;
+  if (streaming_) screen_->showCursor(on);
+}
+
+void Capturer::refilter() {
+  std::lock_guard lock(mutex_);
+  if (display_ && streaming_) screen_->refilter();
+}
+
+void Capturer::stop() {
+  std::lock_guard lock(mutex_);
+  if (!streaming_) return;
+  streaming_ = false;
+  screen_->stop();
+}
+
+bool Capturer::streaming() const {
+  std::lock_guard lock(mutex_);
+  return streaming_;
+}
+
+StreamConfig Capturer::config() const {
+  std::lock_guard lock(mutex_);
+  return cfg_;
+}
+
+void Capturer::onFrame(const Frame& frame) {
+  auto& capture = capture_;
+  asio::post(server_.q, [&capture] {
+    auto now = capture.seams.now();
+    capture.lastCb = now;
+    capture.lastFrameCb = now;
+  });
+  if (frame.status != FrameStatus::complete) return;
+  auto jpeg = encoder_.encode(frame, size_);
+  if (!jpeg) return;
+  asio::post(server_.q, [&server = server_, &capture, jpeg = std::move(jpeg)]() mutable {
+    publishFrame(server, capture, std::move(jpeg));
+  });
+}
+
+void Capturer::onStopped(const std::string& description) {
+  say("Capture stopped: " + description);
+  auto& capture = capture_;
+  asio::post(server_.q, [&capture] {
+    capture.lastCb = distantPast;
+    capture.lastCapErr = "-";
+  });
+}
+
+void showCursor(Capture& capture, bool on) {
+  capture.cursorShown = on;
+  if (auto cap = capture.cap) capture.seams.detach([cap, on] { cap->showCursor(on); });
+}
+
+}  // namespace vistrelo

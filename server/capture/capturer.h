@@ -1,0 +1,60 @@
+#pragma once
+// One capture stream of the main display: it picks and sizes the display, and turns every
+// complete frame into a JPEG for the viewers.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "server/capture/capture.h"
+#include "server/capture/jpeg_encoder.h"
+#include "server/capture/screen.h"
+
+namespace vistrelo {
+
+/// The stream's settings: output size in pixels and whether the pointer is drawn.
+struct StreamConfig {
+  int width = 0;
+  int height = 0;
+  bool showsCursor = false;
+};
+
+class Capturer {
+ public:
+  Capturer(Server& server, Capture& capture, std::unique_ptr<Screen> screen);
+  ~Capturer();
+  Capturer(const Capturer&) = delete;
+  Capturer& operator=(const Capturer&) = delete;
+
+  /// Chooses the display, sizes the output and starts the grab; the error's description, or none.
+  /// Blocks: runs off q.
+  [[nodiscard]] std::optional<std::string> begin(bool cursor);
+  /// Shows or hides the pointer in the picture; a repeated value changes nothing.
+  void showCursor(bool on);
+  /// Leaves out the app's windows as they are now.
+  void refilter();
+  /// Ends the grab, if it runs.
+  void stop();
+  [[nodiscard]] bool streaming() const;
+  [[nodiscard]] StreamConfig config() const;
+
+ private:
+  void onFrame(const Frame& frame);
+  void onStopped(const std::string& description);
+
+  Server& server_;
+  Capture& capture_;
+  std::unique_ptr<Screen> screen_;
+  JpegEncoder encoder_;  // used on the capture thread only
+  mutable std::mutex mutex_;  // begin, showCursor and refilter may overlap
+  std::optional<Display> display_;
+  StreamConfig cfg_;
+  OutputSize size_;  // written before the grab starts, read by it
+  bool streaming_ = false;
+};
+
+/// Records whether the pointer is shown and tells the current capturer, off q. Runs on q.
+void showCursor(Capture& capture, bool on);
+
+}  // namespace vistrelo

@@ -1,0 +1,34 @@
+#include "server/capture/cursor_overlay.h"
+
+#include <algorithm>
+
+namespace vistrelo {
+namespace {
+
+std::uint8_t over(std::uint32_t source, int shift, std::uint8_t below, std::uint32_t alpha) {
+  auto top = (source >> shift) & 0xff;
+  return static_cast<std::uint8_t>(std::min<std::uint32_t>(top + below * (255 - alpha) / 255, 255));
+}
+
+}  // namespace
+
+void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor) {
+  if (cursor.argb.size() < static_cast<std::size_t>(cursor.width) * std::max(cursor.height, 0)) return;
+  int top = std::max(cursor.y, 0), bottom = std::min(cursor.y + cursor.height, height);
+  int left = std::max(cursor.x, 0), right = std::min(cursor.x + cursor.width, width);
+  for (int y = top; y < bottom; ++y) {
+    auto* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    const auto* source = cursor.argb.data() + static_cast<std::ptrdiff_t>(y - cursor.y) * cursor.width;
+    for (int x = left; x < right; ++x) {
+      auto word = source[x - cursor.x];
+      auto alpha = word >> 24;
+      if (alpha == 0) continue;
+      auto* pixel = row + x * 4;
+      pixel[0] = over(word, 0, pixel[0], alpha);
+      pixel[1] = over(word, 8, pixel[1], alpha);
+      pixel[2] = over(word, 16, pixel[2], alpha);
+    }
+  }
+}
+
+}  // namespace vistrelo

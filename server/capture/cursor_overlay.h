@@ -1,0 +1,21 @@
+#pragma once
+// The pointer drawn into a frame, as the screen shows it.
+
+#include <cstdint>
+#include <span>
+
+namespace vistrelo {
+
+/// A pointer image: premultiplied ARGB words, placed with its top-left corner at x, y.
+struct CursorPicture {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint32_t> argb;
+};
+
+/// Blends the pointer over BGRA rows; the parts outside the frame are left out.
+void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor);
+
+}  // namespace vistrelo

@@ -1,0 +1,80 @@
+#include "server/capture/watchdog.h"
+
+#include <asio/post.hpp>
+
+#include "server/capture/capturer.h"
+#include "server/core/status.h"
+
+namespace vistrelo {
+namespace {
+
+constexpr auto checkEvery = std::chrono::seconds(2);
+constexpr auto silentLimit = std::chrono::seconds(5);
+constexpr auto attemptLimit = std::chrono::seconds(6);
+constexpr auto stuckLimit = std::chrono::seconds(20);
+
+void stopLater(Capture& capture, std::shared_ptr<Capturer> capturer) {
+  if (capturer && capturer->streaming()) capture.seams.detach([capturer] { capturer->stop(); });
+}
+
+// The end of an attempt, on q. Only the newest attempt may change what the others see.
+void finish(Capture& capture, std::shared_ptr<Capturer> fresh, bool cursor, std::uint64_t attempt,
+            const std::optional<std::string>& error) {
+  if (attempt != capture.gen) {
+    stopLater(capture, std::move(fresh));
+    return;
+  }
+  if (error) {
+    capture.latest.reset();
+  } else {
+    capture.cap = fresh;
+    capture.lastCb = capture.seams.now();
+    if (capture.cursorShown != cursor) showCursor(capture, capture.cursorShown);
+  }
+  auto outcome = error.value_or("");
+  if (outcome != capture.lastCapErr) {
+    capture.lastCapErr = outcome;
+    say(outcome.empty() ? "Capture running" : "Capture error: " + outcome);
+  }
+  capture.startedAt.reset();
+}
+
+void restartCapture(Server& server, Capture& capture, std::shared_ptr<Capturer> old, bool cursor,
+                    std::uint64_t attempt) {
+  capture.seams.detach([&server, &capture, old = std::move(old), cursor, attempt] {
+    if (old) old->stop();
+    auto fresh = std::make_shared<Capturer>(server, capture, capture.seams.makeScreen());
+    auto error = fresh->begin(cursor);
+    asio::post(server.q, [&capture, fresh, cursor, attempt, error] {
+      finish(capture, fresh, cursor, attempt, error);
+    });
+  });
+}
+
+void check(Server& server, Capture& capture) {
+  auto now = capture.seams.now();
+  if (capture.seams.displays->asleep()) {
+    capture.awakeSince.reset();
+  } else if (!capture.awakeSince) {
+    capture.awakeSince = now;
+  }
+  if (capture.awakeSince && longerThan(now, *capture.awakeSince, stuckLimit) &&
+      longerThan(now, capture.lastFrameCb, stuckLimit)) {
+    say("Capture stuck - restarting");
+    capture.seams.exit(stuckExitStatus);
+    return;
+  }
+  if (longerThan(now, capture.lastCb, silentLimit) &&
+      (!capture.startedAt || longerThan(now, *capture.startedAt, attemptLimit))) {
+    capture.startedAt = now;
+    capture.gen += 1;
+    restartCapture(server, capture, capture.cap, capture.cursorShown, capture.gen);
+  }
+  server.after(checkEvery, [&server, &capture] { check(server, capture); });
+}
+
+}  // namespace
+
+void startWatchdog(Server& server, Capture& capture) { check(server, capture); }
+
+}  // namespace vistrelo

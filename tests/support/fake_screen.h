@@ -1,0 +1,58 @@
+#pragma once
+// A recording twin of the capture back end: tests script the listing and the start result,
+// read back what the capturer asked for and play frames and stops into it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/capture/screen.h"
+
+namespace vistrelo::test {
+
+/// What one fake back end was told, kept by the test beyond the back end's life.
+struct ScreenLog {
+  Listing listing;
+  std::optional<std::string> startError;
+  std::optional<Display> started;
+  bool startedWithCursor = false;
+  std::vector<bool> cursorChanges;
+  int refilters = 0;
+  int stops = 0;
+  Screen::FrameHandler onFrame;
+  Screen::StopHandler onStop;
+};
+
+class FakeScreen : public Screen {
+ public:
+  explicit FakeScreen(std::shared_ptr<ScreenLog> log) : log_(std::move(log)) {}
+
+  Listing displays() override { return log_->listing; }
+  std::optional<std::string> start(const Display& display, bool showsCursor, FrameHandler onFrame,
+                                   StopHandler onStop) override {
+    if (log_->startError) return log_->startError;
+    log_->started = display;
+    log_->startedWithCursor = showsCursor;
+    log_->onFrame = std::move(onFrame);
+    log_->onStop = std::move(onStop);
+    return std::nullopt;
+  }
+  void showCursor(bool on) override { log_->cursorChanges.push_back(on); }
+  void refilter() override { ++log_->refilters; }
+  void stop() override {
+    ++log_->stops;
+    log_->onFrame = nullptr;
+    log_->onStop = nullptr;
+  }
+
+ private:
+  std::shared_ptr<ScreenLog> log_;
+};
+
+/// One display of the given size in points, one pixel per point.
+inline Display display(std::uint32_t id, int width, int height) {
+  return {.id = id, .pixels = {0, 0, width, height}, .width = width, .height = height};
+}
+
+}  // namespace vistrelo::test
