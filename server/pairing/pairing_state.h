@@ -1,0 +1,47 @@
+#pragma once
+// Everything the pairing side keeps between requests, in one record owned by main and touched
+// only on q.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "server/pairing/lockout.h"
+
+namespace vistrelo {
+
+/// Seconds since 1970 from the system's wall clock.
+[[nodiscard]] inline double wallNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+/// One phone's attempt to pair, proving the code digit by digit.
+struct PairSession {
+  std::string sid;  // 16 hex digits
+  std::string t;    // the phone's token hash
+  std::string name;
+  std::string pin;  // six decimal digits
+  double until = 0;
+  std::string ip;   // source key of the connection that started it
+  int i = 0;        // the digit being exchanged, 0 to 5
+  std::optional<std::string> phoneC;  // the phone's commitment to digit i
+  std::string macNonce;               // 16 bytes, drawn at every commit
+};
+
+/// The pairing window, its session and the failure table.
+struct Pairing {
+  bool pairOpen = false;
+  std::uint64_t openGen = 0;  // lets a pending close tell that it is stale
+  double openUntil = 0;
+  double lastAutoOpen = 0;
+  double noAutoUntil = 0;
+  int windowFails = 0;
+  std::optional<PairSession> pair;
+  Fails fails;
+  /// Wall-clock seconds; a seam so logic tests can move time.
+  std::function<double()> now = wallNow;
+};
+
+}  // namespace vistrelo

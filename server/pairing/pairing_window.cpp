@@ -1,0 +1,58 @@
+#include "server/pairing/pairing_window.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "server/core/status.h"
+#include "server/pairing/lock_file.h"
+
+namespace vistrelo {
+
+void setPairOpen(Server& server, Pairing& pairing, bool open) {
+  std::uint64_t gen = ++pairing.openGen;
+  if (open) {
+    pairing.pairOpen = true;
+    pairing.windowFails = 0;
+    pairing.openUntil = pairing.now() + windowSeconds;
+    say("PAIR-OPEN");
+    // A later open or close bumps the generation, which makes this close stale instead of
+    // needing to cancel it.
+    server.after(std::chrono::seconds(static_cast<int>(windowSeconds)), [&server, &pairing, gen] {
+      if (pairing.openGen == gen) setPairOpen(server, pairing, false);
+    });
+    return;
+  }
+  if (!pairing.pairOpen) return;
+  pairing.pairOpen = false;
+  say("PAIR-CLOSED");
+  if (pairing.pair) endPair(pairing);
+}
+
+void endPair(Pairing& pairing) {
+  pairing.pair.reset();
+  say("PAIR-END");
+}
+
+void failPair(Server& server, Pairing& pairing, const std::string& source) {
+  double now = pairing.now();
+  if (recordFailure(pairing.fails, source, now)) saveLock(server.config.folder, pairing.fails, now);
+  pairing.windowFails += 1;
+  endPair(pairing);
+  if (pairing.windowFails >= failsToClose) {
+    setPairOpen(server, pairing, false);
+    pairing.noAutoUntil = now + autoOpenBan;
+  }
+}
+
+double autoOpenWait(double now, double lastAutoOpen, double noAutoUntil) {
+  return std::max({0.0, lastAutoOpen + autoOpenGap - now, noAutoUntil - now});
+}
+
+void handleOpenSignal(Server& server, Pairing& pairing) { setPairOpen(server, pairing, true); }
+
+void handleCancelSignal(Server& server, Pairing& pairing) {
+  if (pairing.pair) endPair(pairing);
+  setPairOpen(server, pairing, false);
+}
+
+}  // namespace vistrelo

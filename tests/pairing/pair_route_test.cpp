@@ -1,0 +1,466 @@
+#include "server/pairing/pair_route.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "server/core/connection.h"
+#include "server/core/guards.h"
+#include "server/pairing/commitment.h"
+#include "server/pairing/pairing_window.h"
+#include "server/pairing/trust_store.h"
+#include "tests/support/fake_transport.h"
+#include "tests/support/temp_folder.h"
+
+namespace vistrelo {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const std::string fingerprint = "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90";
+const std::string token = "the phone's bearer token";
+const std::string phoneNonce = "0123456789abcdef0123456789abcdef";
+constexpr const char* phone = "10.0.0.2";
+constexpr const char* other = "10.0.0.3";
+
+struct Reply {
+  int code = 0;
+  std::string contentType;
+  json body;
+};
+
+/// The server side of pairing fed through real connections, with a hand-moved clock whose
+/// timers fire as it passes them.
+class PairingTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    server.config.folder = DataFolder::forHome(home.path());
+    server.fingerprint = fingerprint;
+    server.after = [this](Clock::duration delay, Task task) {
+      timers.push_back({clock + std::chrono::duration<double>(delay).count(), std::move(task)});
+    };
+    server.lanAddresses = [] { return std::vector<std::string>{}; };
+    server.routes.pair = [this](const std::shared_ptr<Conn>& conn, const Req& req) {
+      return pairRoute(server, pairing, conn, req);
+    };
+    pairing.now = [this] { return clock; };
+    ::testing::internal::CaptureStdout();
+  }
+  void TearDown() override { keepFailures(::testing::internal::GetCapturedStdout()); }
+
+  // GoogleTest reports failures on standard output too, so after one they are passed on.
+  void keepFailures(const std::string& captured) {
+    if (HasFailure()) std::cerr << captured;
+  }
+
+  /// Moves the clock on, running every timer it passes in the order they fall due.
+  void advance(double seconds) {
+    double until = clock + seconds;
+    for (;;) {
+      auto due = std::min_element(timers.begin(), timers.end(),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (due == timers.end() || due->first > until) break;
+      clock = std::max(clock, due->first);
+      Task task = std::move(due->second);
+      timers.erase(due);
+      task();
+    }
+    clock = until;
+  }
+
+  /// Status lines printed since the last call.
+  std::vector<std::string> lines() {
+    std::string out = ::testing::internal::GetCapturedStdout();
+    keepFailures(out);
+    ::testing::internal::CaptureStdout();
+    std::vector<std::string> split;
+    for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+      split.push_back(out.substr(at, end - at));
+    }
+    return split;
+  }
+
+  /// One request on a connection of its own, as a phone at that address sends it.
+  Reply request(const std::string& method, const std::string& path, const std::string& body,
+                const std::string& from = phone, const std::string& extra = "") {
+    auto connection = std::make_shared<test::FakeConnection>(from);
+    serve(server, connection);
+    connection->deliver(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                        extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    Reply reply;
+    if (connection->sent.empty()) return reply;
+    const std::string& message = connection->sent.front();
+    reply.code = std::stoi(message.substr(9, 3));
+    auto type = message.find("Content-Type: ") + 14;
+    reply.contentType = message.substr(type, message.find("\r\n", type) - type);
+    auto text = message.substr(message.find("\r\n\r\n") + 4);
+    reply.body = text.empty() ? json() : json::parse(text, nullptr, false);
+    connection->sendDone();
+    return reply;
+  }
+  Reply post(const std::string& path, const json& body, const std::string& from = phone) {
+    return request("POST", path, body.dump(), from);
+  }
+
+  json startBody(const std::string& t = tHash(token)) { return {{"t", t}, {"n", "Anna's phone"}}; }
+
+  /// Starts a session; its sid, or empty when refused.
+  std::string start(const std::string& from = phone) {
+    Reply reply = post("/pair/start", startBody(), from);
+    return reply.code == 200 ? reply.body["sid"].get<std::string>() : "";
+  }
+  [[nodiscard]] std::string pin() const { return pairing.pair ? pairing.pair->pin : ""; }
+
+  std::string phoneCommitment(int i, char digit, const std::string& nonce = phoneNonce) {
+    return commitment("P", fingerprint, tHash(token), i, digit, *hexString(nonce));
+  }
+  Reply commit(const std::string& sid, int i, char digit, const std::string& from = phone) {
+    return post("/pair/commit", {{"sid", sid}, {"i", i}, {"c", phoneCommitment(i, digit)}}, from);
+  }
+  Reply reveal(const std::string& sid, int i, const std::string& from = phone) {
+    return post("/pair/reveal", {{"sid", sid}, {"i", i}, {"n", phoneNonce}}, from);
+  }
+  /// Exchanges digit i with the true code; the reveal's reply.
+  Reply digit(const std::string& sid, int i) {
+    std::string code = pin();
+    EXPECT_EQ(commit(sid, i, code[i]).code, 200);
+    return reveal(sid, i);
+  }
+
+  std::size_t failures(const std::string& source = phone) {
+    auto found = pairing.fails.find(source);
+    return found == pairing.fails.end() ? 0 : found->second.ts.size();
+  }
+
+  asio::io_context q;
+  test::TempFolder home;
+  Server server{.q = q};
+  Pairing pairing;
+  double clock = 1.7e9;
+  std::vector<std::pair<double, Task>> timers;
+};
+
+TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays) {
+  pairing.fails[phone] = Fail{.ts = {clock - 100}, .until = clock - 70};
+  Reply started = post("/pair/start", {{"t", tHash(token)}, {"n", "Anna's phone"}, {"loc", {48.2, 16.37}}});
+  ASSERT_EQ(started.code, 200);
+  std::string sid = started.body["sid"];
+  EXPECT_TRUE(isHex(sid, 16));
+  std::string code = pin();
+  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", "PAIR-FROM 10.0.0.2 48.200 16.370",
+                                   "PAIR " + code + " Anna's phone"));
+
+  for (int i = 0; i < 6; ++i) {
+    Reply committed = commit(sid, i, code[i]);
+    ASSERT_EQ(committed.code, 200) << i;
+    Reply revealed = reveal(sid, i);
+    ASSERT_EQ(revealed.code, 200) << i;
+    // The phone checks that the computer was bound to the same digit before it showed its nonce.
+    std::string macNonce = revealed.body["n"];
+    ASSERT_TRUE(isHex(macNonce, 32));
+    EXPECT_EQ(committed.body["c"], commitment("M", fingerprint, tHash(token), i, code[i], *hexString(macNonce)));
+    EXPECT_EQ(revealed.body.contains("done"), i == 5) << i;
+  }
+  EXPECT_THAT(lines(), ElementsAre("Paired: Anna's phone", "PAIR-END", "PAIR-CLOSED"));
+  EXPECT_FALSE(pairing.pair);
+  EXPECT_FALSE(pairing.pairOpen);
+  EXPECT_FALSE(pairing.fails.contains(phone));
+  Devices expected{{tHash(token), "Anna's phone"}};
+  EXPECT_EQ(loadDevices(server.config.folder.trustFile()), expected);
+  EXPECT_EQ(loadDevices(server.config.folder.knownFile()), expected);
+
+  Reply hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
+  EXPECT_EQ(hello.body["ok"], true);
+}
+
+TEST_F(PairingTest, StartRefusesWhatIsNotAWellFormedRequest) {
+  struct Case {
+    const char* what;
+    std::string body;
+    bool manual;
+    int code;
+    json answer;
+  };
+  const std::string valid = tHash(token);
+  std::string upper = valid;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  const Case cases[] = {
+      {"manual mode, window closed", json{{"t", valid}}.dump(), true, 403, {{"error", "closed"}}},
+      {"manual mode comes first", "", true, 403, {{"error", "closed"}}},
+      {"upper-case hex", json{{"t", upper}}.dump(), false, 400, {{"error", "bad"}}},
+      {"63 digits", json{{"t", valid.substr(1)}}.dump(), false, 400, {{"error", "bad"}}},
+      {"not a string", R"({"t": 5})", false, 400, {{"error", "bad"}}},
+      {"no t", R"({"n": "x"})", false, 400, {{"error", "bad"}}},
+      {"broken JSON", R"({"t": ")" + valid, false, 400, {{"error", "bad"}}},
+      {"not an object", "[1]", false, 400, {{"error", "bad"}}},
+  };
+  for (const auto& c : cases) {
+    server.config.manualPair = c.manual;
+    Reply reply = request("POST", "/pair/start", c.body);
+    EXPECT_EQ(reply.code, c.code) << c.what;
+    EXPECT_EQ(reply.body, c.answer) << c.what;
+    EXPECT_EQ(reply.contentType, "application/json") << c.what;
+    EXPECT_THAT(lines(), IsEmpty()) << c.what;
+    EXPECT_FALSE(pairing.pairOpen) << c.what;
+  }
+}
+
+TEST_F(PairingTest, NameAndLocationFallBackWhenMissingOrUnusable) {
+  ASSERT_EQ(post("/pair/start", {{"t", tHash(token)}, {"loc", {91, 0}}}).code, 200);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", "PAIR-FROM 10.0.0.2 - -", "PAIR " + pin() + " iPhone"));
+}
+
+TEST_F(PairingTest, ASecondStartFromTheSamePhoneReplacesItsSessionUntilADigitPasses) {
+  std::string first = start();
+  ASSERT_EQ(commit(first, 0, pin()[0]).code, 200);
+  (void)lines();
+  std::string second = start();
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  EXPECT_THAT(lines(), ElementsAre(StartsWith("PAIR-FROM "), "PAIR " + pin() + " Anna's phone"));
+
+  EXPECT_EQ(commit(first, 0, '0').body, json({{"error", "session"}}));
+  EXPECT_EQ(failures(), 0u);
+  EXPECT_THAT(lines(), IsEmpty());
+
+  EXPECT_EQ(digit(second, 0).code, 200);
+  advance(20);
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 100}}));
+  EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 100}}));
+  EXPECT_EQ(pairing.pair->sid, second);
+}
+
+TEST_F(PairingTest, StartWaitsForAnotherPhonesSessionAndForTheWindowsEnd) {
+  ASSERT_FALSE(start().empty());
+  advance(30.5);
+  EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 90}}));
+  (void)post("/pair/cancel", {{"sid", pairing.pair->sid}});
+  advance(120 - 30.5 - 3.2);
+  Reply late = post("/pair/start", startBody(), other);
+  EXPECT_EQ(late.code, 429);
+  EXPECT_EQ(late.body, json({{"retry", 4}}));
+}
+
+TEST_F(PairingTest, AFullTableOfLockedSourcesTurnsNewSourcesAway) {
+  for (int j = 0; j < 64; ++j) pairing.fails["192.168.0." + std::to_string(j)] = {.ts = {clock}, .until = clock + 5};
+  handleOpenSignal(server, pairing);
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 60}}));
+  pairing.fails[phone] = {.ts = {clock}, .until = clock - 1};
+  EXPECT_EQ(post("/pair/start", startBody()).code, 200);
+}
+
+TEST_F(PairingTest, EveryBrokenStepEndsTheSessionAndCountsAgainstTheSource) {
+  struct Case {
+    const char* what;
+    std::function<Reply(PairingTest&, const std::string& sid)> step;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"commit for the next digit", [](PairingTest& t, const std::string& sid) { return t.commit(sid, 1, '0'); }, "session"},
+      {"commit without i", [](PairingTest& t, const std::string& sid) {
+         return t.post("/pair/commit", {{"sid", sid}, {"c", t.phoneCommitment(0, '0')}}); }, "session"},
+      {"i as text", [](PairingTest& t, const std::string& sid) {
+         return t.post("/pair/commit", {{"sid", sid}, {"i", "0"}, {"c", t.phoneCommitment(0, '0')}}); }, "session"},
+      {"i as a fraction", [](PairingTest& t, const std::string& sid) {
+         return t.request("POST", "/pair/commit", R"({"sid":")" + sid + R"(","i":0.0,"c":")" + t.phoneCommitment(0, '0') + "\"}"); }, "session"},
+      {"commit twice", [](PairingTest& t, const std::string& sid) { (void)t.commit(sid, 0, '0'); return t.commit(sid, 0, '0'); }, "session"},
+      {"upper-case commitment", [](PairingTest& t, const std::string& sid) {
+         std::string c = t.phoneCommitment(0, '0');
+         std::transform(c.begin(), c.end(), c.begin(), ::toupper);
+         return t.post("/pair/commit", {{"sid", sid}, {"i", 0}, {"c", c}}); }, "session"},
+      {"short commitment", [](PairingTest& t, const std::string& sid) {
+         return t.post("/pair/commit", {{"sid", sid}, {"i", 0}, {"c", "ab"}}); }, "session"},
+      {"reveal before commit", [](PairingTest& t, const std::string& sid) { return t.reveal(sid, 0); }, "session"},
+      {"reveal for another digit", [](PairingTest& t, const std::string& sid) { (void)t.commit(sid, 0, t.pin()[0]); return t.reveal(sid, 1); }, "session"},
+      {"nonce of 31 digits", [](PairingTest& t, const std::string& sid) {
+         (void)t.commit(sid, 0, t.pin()[0]);
+         return t.post("/pair/reveal", {{"sid", sid}, {"i", 0}, {"n", phoneNonce.substr(1)}}); }, "wrong"},
+      {"nonce not a string", [](PairingTest& t, const std::string& sid) {
+         (void)t.commit(sid, 0, t.pin()[0]);
+         return t.post("/pair/reveal", {{"sid", sid}, {"i", 0}, {"n", 5}}); }, "wrong"},
+      {"wrong digit", [](PairingTest& t, const std::string& sid) {
+         (void)t.commit(sid, 0, t.pin()[0] == '9' ? '0' : t.pin()[0] + 1);
+         return t.reveal(sid, 0); }, "wrong"},
+      {"another nonce than committed to", [](PairingTest& t, const std::string& sid) {
+         (void)t.commit(sid, 0, t.pin()[0]);
+         return t.post("/pair/reveal", {{"sid", sid}, {"i", 0}, {"n", std::string(32, 'f')}}); }, "wrong"},
+  };
+  for (const auto& c : cases) {
+    pairing.fails.clear();
+    pairing.windowFails = 0;
+    std::string sid = start();
+    ASSERT_FALSE(sid.empty()) << c.what;
+    (void)lines();
+    Reply reply = c.step(*this, sid);
+    EXPECT_EQ(reply.code, 403) << c.what;
+    EXPECT_EQ(reply.body, json({{"error", c.error}})) << c.what;
+    EXPECT_FALSE(pairing.pair) << c.what;
+    EXPECT_EQ(failures(), 1u) << c.what;
+    EXPECT_THAT(lines(), ElementsAre("PAIR-END")) << c.what;
+  }
+}
+
+TEST_F(PairingTest, StepsWithoutTheSessionAreRefusedWithoutCounting) {
+  EXPECT_EQ(commit("0123456789abcdef", 0, '0').body, json({{"error", "session"}}));
+  std::string sid = start();
+  (void)lines();
+  const json bodies[] = {{{"sid", "0123456789abcdef"}, {"i", 0}, {"c", phoneCommitment(0, '0')}},
+                         {{"i", 0}, {"c", phoneCommitment(0, '0')}},
+                         {{"sid", 7}, {"i", 0}}};
+  for (const auto& body : bodies) {
+    EXPECT_EQ(post("/pair/commit", body).body, json({{"error", "session"}})) << body.dump();
+    EXPECT_EQ(post("/pair/reveal", body).body, json({{"error", "session"}})) << body.dump();
+  }
+  EXPECT_EQ(commit(sid, 0, '0', other).code, 200) << "the sid, not the address, names the session";
+  EXPECT_EQ(failures(), 0u);
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(PairingTest, TheSecondWrongCodeLocksTheSourceForThirtySeconds) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string sid = start();
+    ASSERT_FALSE(sid.empty()) << attempt;
+    (void)commit(sid, 0, pin()[0] == '9' ? '0' : pin()[0] + 1);
+    ASSERT_EQ(reveal(sid, 0).code, 403);
+  }
+  EXPECT_EQ(pairing.fails[phone].until, clock + 30);
+  advance(10.5);
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 20}}));
+  EXPECT_EQ(post("/pair/commit", {{"sid", "x"}}).body, json({{"retry", 20}}));
+  auto saved = test::readFile(server.config.folder.lockFile());
+  ASSERT_TRUE(saved);
+  EXPECT_THAT(*saved, ::testing::HasSubstr(phone));
+}
+
+TEST_F(PairingTest, SessionsExpireByTheirTimerOrAtTheNextRequest) {
+  (void)start();
+  advance(60);
+  handleOpenSignal(server, pairing);
+  (void)lines();
+  advance(60.4);
+  EXPECT_TRUE(pairing.pair);
+  advance(0.2);
+  EXPECT_FALSE(pairing.pair);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-END"));
+
+  std::string second = start();
+  pairing.pair->until = clock - 1;  // its timer has not run yet
+  (void)lines();
+  EXPECT_EQ(commit(second, 0, '0').body, json({{"error", "session"}}));
+  EXPECT_THAT(lines(), ElementsAre("PAIR-END"));
+  EXPECT_EQ(failures(), 0u);
+}
+
+TEST_F(PairingTest, TheWindowsEndEndsItsSession) {
+  (void)start();
+  (void)lines();
+  advance(120);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-CLOSED", "PAIR-END"));
+  advance(1);
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(PairingTest, AReplacedSessionsTimerLeavesItsSuccessorAlone) {
+  (void)start();
+  advance(60);
+  handleOpenSignal(server, pairing);
+  std::string second = start();
+  advance(61);
+  ASSERT_TRUE(pairing.pair);
+  EXPECT_EQ(pairing.pair->sid, second);
+}
+
+TEST_F(PairingTest, CancelAnswersNoContentAndEndsOnlyItsOwnSession) {
+  std::string sid = start();
+  (void)lines();
+  const std::string bodies[] = {"", R"({"sid":"0123456789abcdef"})", R"({"sid":5})", "nonsense"};
+  for (const auto& body : bodies) {
+    Reply reply = request("POST", "/pair/cancel", body);
+    EXPECT_EQ(reply.code, 204) << body;
+    EXPECT_EQ(reply.contentType, "text/plain") << body;
+  }
+  EXPECT_THAT(lines(), IsEmpty());
+  EXPECT_EQ(post("/pair/cancel", {{"sid", sid}}).code, 204);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-END"));
+  EXPECT_TRUE(pairing.pairOpen);
+  EXPECT_EQ(failures(), 0u);
+}
+
+TEST_F(PairingTest, LeavesOtherMethodsAndPathsToTheRouter) {
+  EXPECT_EQ(request("GET", "/pair/start", startBody().dump()).code, 404);
+  EXPECT_EQ(post("/pair/other", startBody()).code, 404);
+  EXPECT_EQ(post("/pairing/start", startBody()).code, 404);
+  EXPECT_FALSE(pairing.pairOpen);
+}
+
+TEST_F(PairingTest, TheWindowClosesOnlyByItsLatestOpening) {
+  handleOpenSignal(server, pairing);
+  advance(100);
+  handleOpenSignal(server, pairing);
+  advance(119);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", "PAIR-OPEN"));
+  advance(1);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-CLOSED"));
+  advance(500);
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(PairingTest, CancelSignalEndsTheSessionBeforeClosingAndIsSilentWhenIdle) {
+  handleCancelSignal(server, pairing);
+  EXPECT_THAT(lines(), IsEmpty());
+  (void)start();
+  (void)lines();
+  handleCancelSignal(server, pairing);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-END", "PAIR-CLOSED"));
+  EXPECT_FALSE(pairing.pairOpen);
+}
+
+TEST_F(PairingTest, AutomaticOpeningsAreThirtySecondsApart) {
+  (void)start();
+  handleCancelSignal(server, pairing);
+  advance(10);
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 20}}));
+  advance(20);
+  EXPECT_EQ(post("/pair/start", startBody()).code, 200);
+}
+
+TEST_F(PairingTest, SixFailedSessionsCloseTheWindowAndBanAutomaticOpening) {
+  handleOpenSignal(server, pairing);
+  for (int session = 0; session < 6; ++session) {
+    std::string from = "10.0.1." + std::to_string(session);
+    std::string sid = start(from);
+    ASSERT_FALSE(sid.empty()) << session;
+    (void)lines();
+    (void)commit(sid, 1, '0', from);
+    std::vector<std::string> expected{"PAIR-END"};
+    if (session == 5) expected.push_back("PAIR-CLOSED");
+    EXPECT_EQ(lines(), expected) << session;
+  }
+  EXPECT_FALSE(pairing.pairOpen);
+  advance(50);
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 550}}));
+  handleOpenSignal(server, pairing);
+  EXPECT_EQ(pairing.windowFails, 0);
+  EXPECT_EQ(post("/pair/start", startBody()).code, 200);
+}
+
+TEST_F(PairingTest, ManualModeNeverOpensTheWindowItself) {
+  server.config.manualPair = true;
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"error", "closed"}}));
+  handleOpenSignal(server, pairing);
+  EXPECT_EQ(post("/pair/start", startBody()).code, 200);
+  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", StartsWith("PAIR-FROM"), StartsWith("PAIR ")));
+}
+
+}  // namespace
+}  // namespace vistrelo
