@@ -50,6 +50,29 @@ class FakeScreen : public Screen {
   std::shared_ptr<ScreenLog> log_;
 };
 
+/// A scripted display configuration; counts the virtual displays that exist.
+class FakeDisplays : public DisplayControl {
+ public:
+  bool asleep() override { return sleeping; }
+  int otherActiveDisplays() override { return others; }
+  std::unique_ptr<VirtualDisplay> addVirtualDisplay() override {
+    if (refuse) return nullptr;
+    return std::make_unique<Virtual>(live);
+  }
+
+  bool sleeping = false;
+  int others = 0;
+  bool refuse = false;
+  std::shared_ptr<int> live = std::make_shared<int>(0);
+
+ private:
+  struct Virtual : VirtualDisplay {
+    explicit Virtual(std::shared_ptr<int> count) : count(std::move(count)) { ++*this->count; }
+    ~Virtual() override { --*count; }
+    std::shared_ptr<int> count;
+  };
+};
+
 /// One display of the given size in points, one pixel per point.
 inline Display display(std::uint32_t id, int width, int height) {
   return {.id = id, .pixels = {0, 0, width, height}, .width = width, .height = height};

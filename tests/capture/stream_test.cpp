@@ -1,0 +1,160 @@
+#include "server/capture/stream.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_transport.h"
+
+namespace vistrelo {
+namespace {
+
+using test::FakeConnection;
+
+std::string part(const std::string& jpeg) {
+  return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) + "\r\n\r\n" + jpeg +
+         "\r\n";
+}
+
+Chunk bytes(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+
+struct Viewer {
+  std::shared_ptr<FakeConnection> c = std::make_shared<FakeConnection>();
+  std::shared_ptr<Conn> conn = std::make_shared<Conn>(Conn{.c = c});
+};
+
+class Stream : public ::testing::Test {
+ protected:
+  Stream() {
+    server.after = [this](Clock::duration delay, Task task) { timers.push_back({delay, std::move(task)}); };
+  }
+
+  Viewer open() {
+    Viewer viewer;
+    openStream(server, capture, viewer.conn);
+    return viewer;
+  }
+
+  void fireTimers() {
+    auto due = std::exchange(timers, {});
+    for (auto& [delay, task] : due) task();
+  }
+
+  asio::io_context q;
+  Server server{.q = q};
+  Capture capture;
+  std::vector<std::pair<Clock::duration, Task>> timers;
+};
+
+TEST_F(Stream, HeadThenEachPictureFramedByteForByte) {
+  auto viewer = open();
+  EXPECT_TRUE(viewer.conn->streaming);
+  ASSERT_EQ(viewer.c->sent.size(), 1u);
+  EXPECT_EQ(viewer.c->sent[0],
+            "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n"
+            "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+  viewer.c->sendDone();
+
+  std::string jpeg(12345, '\xff');
+  publishFrame(server, capture, bytes(jpeg));
+  ASSERT_EQ(viewer.c->sent.size(), 2u);
+  EXPECT_EQ(viewer.c->sent[1], "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 12345\r\n\r\n" + jpeg + "\r\n");
+}
+
+TEST_F(Stream, ANewViewerGetsTheLatestPictureAtOnce) {
+  publishFrame(server, capture, bytes("first"));
+  publishFrame(server, capture, bytes("newest"));
+  auto viewer = open();
+  ASSERT_EQ(viewer.c->sent.size(), 2u);
+  EXPECT_EQ(viewer.c->sent[1], part("newest"));
+}
+
+TEST_F(Stream, ABusyViewerSkipsPicturesAndGetsTheNewestAfterwards) {
+  auto slow = open();
+  auto quick = open();
+  slow.c->sendDone();
+  quick.c->sendDone();
+  publishFrame(server, capture, bytes("one"));
+  quick.c->sendDone();
+  publishFrame(server, capture, bytes("two"));
+  publishFrame(server, capture, bytes("three"));
+  EXPECT_EQ(slow.c->sent, (std::vector<std::string>{slow.c->sent[0], part("one")}));
+  EXPECT_EQ(quick.c->sent.back(), part("two"));
+
+  slow.c->sendDone();
+  publishFrame(server, capture, bytes("four"));
+  EXPECT_EQ(slow.c->sent.back(), part("four"));
+  EXPECT_EQ(slow.c->sent.size(), 3u);
+}
+
+TEST_F(Stream, RepushSendsTheLatestToIdleViewersEveryHalfSecond) {
+  startRepush(server, capture);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].first, std::chrono::milliseconds(500));
+  fireTimers();  // nothing published yet, nobody watching: it just re-arms
+  ASSERT_EQ(timers.size(), 1u);
+
+  auto busy = open();
+  auto idle = open();
+  publishFrame(server, capture, bytes("still"));
+  idle.c->sendDone();
+  fireTimers();
+  EXPECT_EQ(idle.c->sent.back(), part("still"));
+  EXPECT_EQ(idle.c->sent.size(), 3u);
+  EXPECT_EQ(busy.c->sent.size(), 2u);  // its part is still on its way
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].first, std::chrono::milliseconds(500));
+}
+
+TEST_F(Stream, TheOneByteReadNoticesAViewerLeaving) {
+  struct Case {
+    const char* name;
+    std::string data;
+    bool finished;
+    std::error_code error;
+    bool stays;
+  } cases[] = {
+      {"end of stream", "", true, {}, false},
+      {"error", "", false, std::make_error_code(std::errc::connection_reset), false},
+      {"one byte", "x", false, {}, true},
+  };
+  for (const auto& c : cases) {
+    server.clients.clear();
+    auto viewer = open();
+    EXPECT_EQ(viewer.c->receiveMaximum, 1u);
+    viewer.c->deliver(c.data, c.finished, c.error);
+    EXPECT_EQ(server.clients.size(), c.stays ? 1u : 0u) << c.name;
+    EXPECT_EQ(viewer.c->cancelled(), !c.stays) << c.name;
+    EXPECT_FALSE(viewer.c->reading()) << c.name;
+  }
+}
+
+TEST_F(Stream, AFailingSendEndsTheSubscription) {
+  auto head = open();
+  head.c->sendDone(std::make_error_code(std::errc::broken_pipe));
+  EXPECT_TRUE(head.c->cancelled());
+
+  auto viewer = open();
+  viewer.c->sendDone();
+  publishFrame(server, capture, bytes("p"));
+  viewer.c->sendDone(std::make_error_code(std::errc::broken_pipe));
+  EXPECT_TRUE(server.clients.empty());
+  EXPECT_TRUE(viewer.c->cancelled());
+}
+
+TEST_F(Stream, TheLastViewerLeavingUnderTheCurtainLocksTheScreenOnce) {
+  int locks = 0;
+  server.routes.lockScreen = [&] { ++locks; };
+  server.curtainOn = true;
+  auto first = open();
+  auto second = open();
+  testing::internal::CaptureStdout();
+  first.c->deliver("", true);
+  EXPECT_EQ(locks, 0);
+  second.c->deliver("", true);
+  EXPECT_EQ(locks, 1);
+  EXPECT_FALSE(server.curtainOn);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CURTAIN 0\n");
+}
+
+}  // namespace
+}  // namespace vistrelo

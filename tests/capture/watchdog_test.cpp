@@ -1,0 +1,265 @@
+#include "server/capture/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "server/capture/capturer.h"
+#include "server/capture/closed_lid.h"
+#include "tests/support/fake_screen.h"
+
+namespace vistrelo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::display;
+using test::FakeDisplays;
+using test::FakeScreen;
+using test::ScreenLog;
+
+// The watchdog on a fake clock: the 2-second checks, the detached start attempts and the
+// exit are all in the test's hands.
+class Watchdog : public ::testing::Test {
+ protected:
+  Watchdog() {
+    server.after = [this](Clock::duration delay, Task task) { timers.push_back({delay, std::move(task)}); };
+    auto fake = std::make_unique<FakeDisplays>();
+    displays = fake.get();
+    capture.seams = {
+        .now = [this] { return now; },
+        .detach = [this](Task task) { detached.push_back(std::move(task)); },
+        .makeScreen =
+            [this] {
+              auto log = std::make_shared<ScreenLog>(nextScreen);
+              screens.push_back(log);
+              return std::make_unique<FakeScreen>(log);
+            },
+        .displays = std::move(fake),
+        .lidClosed = [this] { return lid; },
+        .exit = [this](int status) { exitStatus = status; },
+    };
+    capture.lastFrameCb = now;
+    nextScreen.listing = {.displays = {display(1, 1512, 982)}, .mainId = 1, .readable = true};
+    testing::internal::CaptureStdout();
+  }
+
+  // Lets the start attempts run, then applies their results on q.
+  void settle() {
+    do {
+      while (!detached.empty()) {
+        auto task = std::move(detached.front());
+        detached.pop_front();
+        task();
+      }
+      q.poll();
+      q.restart();
+    } while (!detached.empty());
+  }
+
+  // Moves the clock to the next due check and runs it.
+  void tick(Clock::duration step = 2s) {
+    now += step;
+    auto due = std::exchange(timers, {});
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].first, 2s);
+    due[0].second();
+  }
+
+  void frame() {
+    screens.back()->onFrame(Frame{});
+    q.poll();
+    q.restart();
+  }
+
+  std::string lines() {
+    std::fflush(stdout);
+    auto text = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    return text;
+  }
+
+  // Failure messages went to the captured output too.
+  void TearDown() override {
+    std::fflush(stdout);
+    std::fputs(testing::internal::GetCapturedStdout().c_str(), stderr);
+  }
+
+  asio::io_context q;
+  Server server{.q = q};
+  Capture capture;
+  Clock::time_point now = Clock::time_point{} + 1000h;
+  std::vector<std::pair<Clock::duration, Task>> timers;
+  std::deque<Task> detached;
+  FakeDisplays* displays = nullptr;
+  bool lid = false;
+  std::optional<int> exitStatus;
+  ScreenLog nextScreen;
+  std::vector<std::shared_ptr<ScreenLog>> screens;
+};
+
+TEST_F(Watchdog, FirstCheckStartsCaptureAndFramesKeepItRunning) {
+  startWatchdog(server, capture);
+  EXPECT_EQ(capture.gen, 1u);
+  settle();
+  EXPECT_EQ(lines(), "Capture running\n");
+  ASSERT_TRUE(capture.cap);
+  EXPECT_FALSE(screens[0]->startedWithCursor);
+  EXPECT_FALSE(capture.startedAt);
+  for (int i = 0; i < 10; ++i) {
+    frame();
+    tick();
+    settle();
+  }
+  EXPECT_EQ(capture.gen, 1u);
+  EXPECT_EQ(lines(), "");
+  EXPECT_FALSE(exitStatus);
+}
+
+TEST_F(Watchdog, RestartsOnlyAfterMoreThanFiveSilentSeconds) {
+  startWatchdog(server, capture);
+  settle();
+  (void)lines();
+  capture.lastCb = now + 1s;  // so that the next checks fall exactly on and just past 5 s
+  tick(6s);
+  settle();
+  EXPECT_EQ(capture.gen, 1u);
+  tick(1ns);
+  EXPECT_EQ(capture.gen, 2u);
+  settle();
+  EXPECT_EQ(screens[0]->stops, 1);  // the old capturer's stream
+  EXPECT_EQ(lines(), "");           // the same outcome again is not reported
+}
+
+TEST_F(Watchdog, EachDistinctErrorOnceThenRunning) {
+  nextScreen.listing = {.readable = true};
+  startWatchdog(server, capture);
+  settle();
+  capture.latest = Part{};
+  for (int i = 0; i < 2; ++i) {
+    tick();
+    settle();
+  }
+  EXPECT_EQ(capture.gen, 3u);
+  EXPECT_FALSE(capture.latest);
+  EXPECT_FALSE(capture.cap);
+  nextScreen.listing = {.readable = false};
+  tick();
+  settle();
+  nextScreen.listing = {.displays = {display(1, 1512, 982)}, .mainId = 1, .readable = true};
+  tick();
+  settle();
+  EXPECT_EQ(lines(),
+            "Capture error: no display found (display asleep)\n"
+            "Capture error: no display found (Screen Recording not allowed)\n"
+            "Capture running\n");
+}
+
+TEST_F(Watchdog, AStoppedStreamIsReportedAndRestarted) {
+  startWatchdog(server, capture);
+  settle();
+  frame();
+  screens[0]->onStop("display configuration changed");
+  q.poll();
+  q.restart();
+  tick();
+  settle();
+  EXPECT_EQ(capture.gen, 2u);
+  EXPECT_EQ(lines(), "Capture running\nCapture stopped: display configuration changed\nCapture running\n");
+}
+
+TEST_F(Watchdog, ASupersededAttemptChangesNothingAndIsStopped) {
+  startWatchdog(server, capture);
+  auto first = std::move(detached.front());
+  detached.clear();
+  for (int i = 0; i < 3; ++i) tick();  // 6 s: not yet older than 6 s
+  EXPECT_EQ(capture.gen, 1u);
+  tick();
+  EXPECT_EQ(capture.gen, 2u);
+  first();
+  q.poll();
+  q.restart();
+  EXPECT_FALSE(capture.cap);
+  EXPECT_TRUE(capture.startedAt);
+  EXPECT_EQ(lines(), "");
+  settle();  // the stop of the late one, then the second attempt
+  EXPECT_EQ(screens[0]->stops, 1);
+  ASSERT_TRUE(capture.cap);
+  EXPECT_EQ(lines(), "Capture running\n");
+}
+
+TEST_F(Watchdog, APointerShownDuringTheStartReachesTheNewCapturer) {
+  startWatchdog(server, capture);
+  showCursor(capture, true);
+  settle();
+  EXPECT_FALSE(screens[0]->startedWithCursor);
+  EXPECT_EQ(screens[0]->cursorChanges, (std::vector<bool>{true}));
+  EXPECT_TRUE(capture.cap->config().showsCursor);
+}
+
+TEST_F(Watchdog, StuckOnlyPastTwentySecondsAwakeWithoutFrames) {
+  startWatchdog(server, capture);
+  settle();
+  (void)lines();
+  for (int i = 0; i < 9; ++i) {
+    tick();
+    settle();
+  }
+  EXPECT_FALSE(exitStatus);  // 18 s
+  tick(2s);
+  EXPECT_FALSE(exitStatus);  // exactly 20 s
+  tick(1ns);
+  EXPECT_EQ(exitStatus, stuckExitStatus);
+  EXPECT_EQ(lines(), "Capture stuck - restarting\n");
+}
+
+TEST_F(Watchdog, ASleepingDisplayIsNeverStuckUntilTwentySecondsAfterWaking) {
+  displays->sleeping = true;
+  startWatchdog(server, capture);
+  settle();
+  for (int i = 0; i < 1800; ++i) {
+    tick();
+    settle();
+  }
+  EXPECT_FALSE(exitStatus);
+  displays->sleeping = false;
+  tick();  // awake from here
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_FALSE(exitStatus);
+  tick(1ns);
+  EXPECT_EQ(exitStatus, stuckExitStatus);
+  EXPECT_NE(lines().find("Capture stuck - restarting\n"), std::string::npos);
+}
+
+// Closed-lid mode drives the same restart through lastCb.
+TEST_F(Watchdog, VirtualDisplayFollowsTheLid) {
+  struct Step {
+    bool lid;
+    int others;
+    bool refuse;
+    const char* line;
+    int live;
+  } steps[] = {
+      {false, 0, false, "", 0},
+      {true, 1, false, "", 0},
+      {true, 0, true, "Virtual display failed\n", 0},
+      {true, 0, true, "Virtual display failed\n", 0},
+      {true, 0, false, "Virtual display on\n", 1},
+      {true, 2, false, "", 1},
+      {false, 2, false, "Virtual display off\n", 0},
+  };
+  startLidPolling(server, capture);
+  for (const auto& step : steps) {
+    lid = step.lid;
+    displays->others = step.others;
+    displays->refuse = step.refuse;
+    capture.lastCb = now;
+    tick();
+    EXPECT_EQ(lines(), step.line);
+    EXPECT_EQ(*displays->live, step.live);
+    EXPECT_EQ(capture.lastCb == distantPast, std::string_view(step.line).find(" o") != std::string_view::npos)
+        << step.line;
+  }
+}
+
+}  // namespace
+}  // namespace vistrelo
