@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Serves GET /hello from vistrelo-server and from nginx side by side on loopback, both with the
+# same certificate, TLS 1.3 only and one worker, and prints requests per second over one and
+# over sixteen keep-alive connections and new handshakes per second, with our/nginx ratios.
+#
+#   bench/https_bench.sh [BUILD_DIR]     (default build/; the two programs it needs are built)
+#
+# VISTRELO_BENCH_SECONDS sets the length of each measure (default 3). Nothing is pinned to a
+# CPU: our server runs one loop thread and nginx one worker, and the client threads only wait.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+seconds=${VISTRELO_BENCH_SECONDS:-3}
+handshake_clients=8  # half the per-address connection limit, so a closing connection never fills it
+
+work=$(mktemp -d)
+ours_pid='' nginx_pid=''
+cleanup() {
+  for pid in $ours_pid $nginx_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $ours_pid $nginx_pid; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+umask 077
+
+{ [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja
+  cmake --build "$build" --target vistrelo-server https_load; } >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; exit 1; }
+load=$build/bench/https_load
+
+# A free port outside the ephemeral range, so the clients' own ports never take it.
+free_port() {
+  local used port
+  used=$(ss -Htan | awk '{ sub(/.*:/, "", $4); print $4 }')
+  for port in $(shuf -i 20000-32000 -n 100); do
+    grep -qx "$port" <<<"$used" || { echo "$port"; return 0; }
+  done
+  return 1
+}
+
+# Waits until a server answers GET /hello, saving the body; gives up after ten seconds.
+await_hello() {
+  local port=$1 pid=$2 body=$3 try
+  for try in $(seq 200); do
+    curl -sfk --tlsv1.3 -o "$body" "https://127.0.0.1:$port/hello" && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "the server on port $port ended" >&2; return 1; }
+    sleep 0.05
+  done
+  echo "no answer on port $port" >&2
+  return 1
+}
+
+# Our server, with a throwaway home whose identity is made on this first start.
+ours_port=$(free_port)
+mkdir -p "$work/home"
+export VISTRELO_IDENTITY_PASSPHRASE
+VISTRELO_IDENTITY_PASSPHRASE=$(openssl rand -hex 16)
+HOME=$work/home VISTRELO_SLEEP=1 env -u DISPLAY -u WAYLAND_DISPLAY \
+  "$build/vistrelo-server" "$ours_port" >"$work/server.log" 2>&1 &
+ours_pid=$!
+await_hello "$ours_port" "$ours_pid" "$work/hello.json"
+
+identity="$work/home/Library/Application Support/Vistrelo/identity.p12"
+openssl pkcs12 -in "$identity" -passin env:VISTRELO_IDENTITY_PASSPHRASE -nocerts -nodes -out "$work/key.pem" 2>/dev/null
+openssl pkcs12 -in "$identity" -passin env:VISTRELO_IDENTITY_PASSPHRASE -clcerts -nokeys -out "$work/cert.pem" 2>/dev/null
+
+# nginx answers a JSON body of our body's length, of letters only, so nothing in it is
+# read as an nginx variable.
+ours_body=$(cat "$work/hello.json")
+skeleton='{"name":"","ok":false}'
+printf -v name '%*s' $(( ${#ours_body} > ${#skeleton} ? ${#ours_body} - ${#skeleton} : 0 )) ''
+nginx_body="{\"name\":\"${name// /n}\",\"ok\":false}"
+nginx_port=$(free_port)
+mkdir -p "$work/nginx"
+cat >"$work/nginx/nginx.conf" <<EOF
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  keepalive_requests 1000000000;
+  server {
+    listen 127.0.0.1:$nginx_port ssl;
+    ssl_protocols TLSv1.3;
+    ssl_certificate $work/cert.pem;
+    ssl_certificate_key $work/key.pem;
+    location / {
+      default_type application/json;
+      return 200 '$nginx_body';
+    }
+  }
+}
+EOF
+nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+await_hello "$nginx_port" "$nginx_pid" "$work/nginx.json"
+
+rate() { "$load" "$1" "$2" "$3" "$seconds" | sed -n 's/.* errors=\([0-9]*\) .* rate=\([0-9]*\)$/\2 \1/p'; }
+
+printf '%-28s %14s %14s %7s\n' measure vistrelo nginx ratio
+for row in "keep-alive 1 req/s" "keep-alive 16 req/s" "handshakes $handshake_clients handshakes/s"; do
+  read -r measure connections unit <<<"$row"
+  read -r ours ours_errors <<<"$(rate "$ours_port" "$measure" "$connections")"
+  read -r theirs theirs_errors <<<"$(rate "$nginx_port" "$measure" "$connections")"
+  label="$measure x$connections ($unit)"
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+  printf '%-28s %14s %14s %7s\n' "$label" "$ours" "$theirs" "$ratio"
+  [ "$ours_errors$theirs_errors" = 00 ] || echo "  errors: vistrelo $ours_errors, nginx $theirs_errors"
+done
