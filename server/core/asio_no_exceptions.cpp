@@ -7,6 +7,7 @@
 #include <asio/ip/bad_address_cast.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 namespace asio::detail {
@@ -23,5 +24,6 @@ template void throw_exception<asio::ip::bad_address_cast>(const asio::ip::bad_ad
 template void throw_exception<asio::invalid_service_owner>(const asio::invalid_service_owner&);
 template void throw_exception<asio::service_already_exists>(const asio::service_already_exists&);
 template void throw_exception<std::bad_alloc>(const std::bad_alloc&);
+template void throw_exception<std::logic_error>(const std::logic_error&);
 
 }  // namespace asio::detail

@@ -101,8 +101,9 @@ class AsioConnection : public Connection, public std::enable_shared_from_this<As
       auto done = std::move(self->writes_.front());
       self->writes_.pop_front();
       if (error && error != asio::error::operation_aborted) self->report(State::failed);
-      done.handler(error);
+      // The next write starts before the handler runs, since the handler may queue one itself.
       if (!self->writes_.empty()) self->writeNext();
+      done.handler(error);
     });
   }
 

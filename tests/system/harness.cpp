@@ -137,8 +137,24 @@ std::optional<std::string> ServerProcess::waitForLine(const std::string& exact, 
   return waitForLine([&](const std::string& line) { return line == exact; }, timeout);
 }
 
-bool ServerProcess::waitUntilListening(std::chrono::milliseconds timeout) {
-  return waitForLine([](const std::string& line) { return line.starts_with("https://"); }, timeout).has_value();
+bool ServerProcess::waitUntilListening(std::uint16_t port, std::chrono::milliseconds timeout) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (accepted) return true;
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
 }
 
 std::vector<std::string> ServerProcess::lines() const {
@@ -165,6 +181,8 @@ std::optional<int> ServerProcess::wait(std::chrono::milliseconds timeout) {
 }
 
 TlsClient::TlsClient(std::uint16_t port, const std::string& address) {
+  // A server that refuses a connection resets it; writing to it must fail, not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
   sockaddr_storage storage{};
   socklen_t length = 0;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
@@ -188,6 +206,7 @@ TlsClient::TlsClient(std::uint16_t port, const std::string& address) {
   SSL_set_fd(ssl, fd_);
   if (SSL_connect(ssl) == 1) {
     ssl_ = ssl;
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   } else {
     SSL_free(ssl);
   }
@@ -218,18 +237,39 @@ std::string TlsClient::fingerprint() const {
 const char* TlsClient::protocol() const { return ssl_ ? SSL_get_version(ssl_) : ""; }
 
 bool TlsClient::send(std::string_view bytes) {
-  return ssl_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+  while (ssl_ && !bytes.empty()) {
+    int n = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (SSL_get_error(ssl_, n) != SSL_ERROR_WANT_WRITE && SSL_get_error(ssl_, n) != SSL_ERROR_WANT_READ) return false;
+    pollfd ready{fd_, POLLOUT | POLLIN, 0};
+    if (poll(&ready, 1, 10000) <= 0) return false;
+  }
+  return ssl_ != nullptr;
 }
 
-// Appends what the server sends within the timeout; false when nothing more can come.
+// One SSL_read on the non-blocking socket, waiting while the TLS layer wants more bytes (it may
+// be busy with records that carry no data, such as session tickets). Bytes read, 0 when the
+// connection ended, -1 on a timeout.
+int TlsClient::readWithin(char* into, int size, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int n = SSL_read(ssl_, into, size);
+    if (n > 0) return n;
+    if (SSL_get_error(ssl_, n) != SSL_ERROR_WANT_READ) return 0;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd_, POLLIN, 0};
+    if (left <= 0ms || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return -1;
+  }
+}
+
+// Appends what the server sends within the timeout; false when nothing more came.
 bool TlsClient::fill(std::chrono::milliseconds timeout) {
   if (!ssl_) return false;
-  if (SSL_pending(ssl_) == 0) {
-    pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
-  }
   char chunk[16384];
-  int n = SSL_read(ssl_, chunk, sizeof chunk);
+  int n = readWithin(chunk, sizeof chunk, timeout);
   if (n <= 0) return false;
   pending_.append(chunk, static_cast<std::size_t>(n));
   return true;
@@ -287,10 +327,8 @@ std::string TlsClient::readSome(std::size_t count, std::chrono::milliseconds tim
 
 bool TlsClient::closedWithin(std::chrono::milliseconds timeout) {
   if (!ssl_) return true;
-  pollfd ready{fd_, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return false;
   char byte;
-  return SSL_read(ssl_, &byte, 1) <= 0;
+  return readWithin(&byte, 1, timeout) == 0;
 }
 
 std::string requestText(const std::string& method, const std::string& path,

@@ -59,8 +59,8 @@ class ServerProcess {
   std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& matches,
                                          std::chrono::milliseconds timeout = 10s);
   std::optional<std::string> waitForLine(const std::string& exact, std::chrono::milliseconds timeout = 10s);
-  /// Waits until the server prints its first address line, i.e. it listens.
-  bool waitUntilListening(std::chrono::milliseconds timeout = 20s);
+  /// Waits until the port takes TCP connections on loopback, or the process has ended.
+  bool waitUntilListening(std::uint16_t port, std::chrono::milliseconds timeout = 20s);
   /// Every line so far.
   [[nodiscard]] std::vector<std::string> lines() const;
 
@@ -116,6 +116,7 @@ class TlsClient {
   bool closedWithin(std::chrono::milliseconds timeout);
 
  private:
+  int readWithin(char* into, int size, std::chrono::milliseconds timeout);
   bool fill(std::chrono::milliseconds timeout);
 
   int fd_ = -1;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vistrelo builds and tests with. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libasio-dev libssl-dev openssl nlohmann-json3-dev libicu-dev
+  libturbojpeg0-dev libyuv-dev
+  libx11-dev libxext-dev libxdamage-dev libxrandr-dev libxcomposite-dev libxrender-dev
+  libxfixes-dev libxtst-dev libxi-dev libxss-dev
+  libavahi-client-dev qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-xserver-utils x11-xkb-utils
+  avahi-daemon avahi-utils dbus iproute2 curl
+)
+if [ "${1:-}" = "--with-bench" ]; then
+  packages+=(nginx-light ffmpeg)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

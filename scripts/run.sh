@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs Vistrelo: installs what it needs, builds, and starts the server on port 8080 (or the
+# port given). Without a display it first starts a private virtual screen (Xvfb) to serve.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1600x900x24 -nolisten tcp 2>/dev/null)
+  read -r number <&3
+  export DISPLAY=":$number"
+  echo "No display here: serving a virtual screen on $DISPLAY"
+fi
+exec build/vistrelo-server "$@"

@@ -1,0 +1,294 @@
+// The built server as a user and a phone meet it: start-up lines, TLS, guards, limits, files.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "server/core/guards.h"
+#include "tests/support/xvfb.h"
+#include "tests/system/harness.h"
+
+namespace vistrelo::test {
+namespace {
+
+std::filesystem::path dataDir(const TempFolder& home) { return home.path() / "Library/Application Support/Vistrelo"; }
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// One running server with a fresh HOME, on a port of its own.
+struct Running {
+  struct Deferred {};
+  explicit Running(Deferred) {}
+  explicit Running(ServerProcess::Options options = {}, std::optional<std::uint16_t> chosen = std::nullopt)
+      : port(chosen.value_or(freePort())) {
+    start(std::move(options));
+  }
+  void start(ServerProcess::Options options = {}) {
+    if (options.args.empty()) options.args = {std::to_string(port)};
+    process.emplace(home.path(), std::move(options));
+    listening = process->waitUntilListening(port);
+  }
+  bool listening = false;
+  TempFolder home;
+  std::uint16_t port = freePort();
+  std::optional<ServerProcess> process;
+};
+
+TEST(ServerStart, WithoutADisplayNotesBothPermissionsAndServes) {
+  Running server;
+  ASSERT_TRUE(server.listening);
+  auto lines = server.process->lines();
+  auto input = std::find(lines.begin(), lines.end(), "Input: AX no, post no");
+  ASSERT_GE(input - lines.begin(), 2);
+  EXPECT_EQ(*(input - 2), "NOTE: Screen Recording missing");
+  EXPECT_EQ(*(input - 1), "NOTE: Accessibility missing");
+  TlsClient client(server.port);
+  ASSERT_TRUE(client.connected());
+  EXPECT_STREQ(client.protocol(), "TLSv1.3");
+}
+
+TEST(ServerStart, OnADisplayWithXTestInputIsAvailable) {
+  Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  Running server({.environment = {{"DISPLAY", x.display()}}});
+  ASSERT_TRUE(server.process->waitForLine("Input: AX yes, post yes"));
+  for (const auto& line : server.process->lines()) EXPECT_FALSE(line.starts_with("NOTE: ")) << line;
+}
+
+TEST(ServerStart, PortMayCarryAPlusSignAndLaterArgumentsAreIgnored) {
+  auto port = freePort();
+  Running server({.args = {"+" + std::to_string(port), "--selftest"}}, port);
+  ASSERT_TRUE(server.listening);
+  TlsClient client(port);
+  EXPECT_TRUE(client.connected());
+}
+
+TEST(ServerStart, AnUnusablePortEndsTheServerWithItsLine) {
+  int blocker = socket(AF_INET6, SOCK_STREAM, 0);
+  int off = 0;
+  setsockopt(blocker, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_any;
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  listen(blocker, 1);
+  socklen_t length = sizeof address;
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
+  auto port = ntohs(address.sin6_port);
+  Running server({.args = {std::to_string(port)}}, port);
+  EXPECT_EQ(server.process->wait(), 1);
+  EXPECT_TRUE(server.process->waitForLine("Error: port " + std::to_string(port) + " not usable", 1s));
+  close(blocker);
+}
+
+TEST(ServerStart, SelftestHelpAndVersion) {
+  TempFolder home;
+  ServerProcess selftest(home.path(), {.args = {"--selftest"}});
+  EXPECT_EQ(selftest.wait(), 0);
+  EXPECT_EQ(selftest.lines(), std::vector<std::string>{"selftest ok"});
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "Library"));
+  ServerProcess help(home.path(), {.args = {"--help"}});
+  EXPECT_EQ(help.wait(), 0);
+  EXPECT_TRUE(help.waitForLine([](const std::string& line) { return line.starts_with("Usage: vistrelo-server"); }, 1s));
+  ServerProcess version(home.path(), {.args = {"--version"}});
+  EXPECT_EQ(version.wait(), 0);
+  EXPECT_TRUE(version.waitForLine([](const std::string& line) { return line.starts_with("vistrelo-server "); }, 1s));
+}
+
+TEST(ServerStart, SignalsArriveWithoutEndingTheServer) {
+  Running server;
+  ASSERT_TRUE(server.listening);
+  server.process->signal(SIGUSR1);
+  server.process->signal(SIGUSR2);
+  TlsClient client(server.port);
+  ASSERT_TRUE(client.connected());
+  auto hello = client.request("GET", "/hello");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->status, 200);
+  EXPECT_FALSE(server.process->wait(100ms));
+}
+
+TEST(Identity, MadeOnceAndTheSameFingerprintAfterARestart) {
+  TempFolder home;
+  auto port = freePort();
+  std::string first;
+  {
+    ServerProcess server(home.path(), {.args = {std::to_string(port)}});
+    ASSERT_TRUE(server.waitUntilListening(port));
+    TlsClient client(port);
+    ASSERT_TRUE(client.connected());
+    first = client.fingerprint();
+  }
+  struct stat info{};
+  ASSERT_EQ(stat((dataDir(home) / "identity.p12").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(stat(dataDir(home).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_FALSE(std::filesystem::exists(dataDir(home) / "identity.key.pem"));
+  EXPECT_FALSE(std::filesystem::exists(dataDir(home) / "identity.crt.pem"));
+  ServerProcess again(home.path(), {.args = {std::to_string(port)}});
+  ASSERT_TRUE(again.waitUntilListening(port));
+  TlsClient client(port);
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.fingerprint(), first);
+  EXPECT_EQ(first.size(), 64u);
+}
+
+TEST(Identity, AnUnreadableArchiveEndsEveryStart) {
+  TempFolder home;
+  writeFile(dataDir(home) / "identity.p12", "not an archive");
+  ServerProcess server(home.path(), {.args = {std::to_string(freePort())}});
+  EXPECT_EQ(server.wait(), 1);
+  EXPECT_EQ(server.lines(), std::vector<std::string>{"Error: no TLS identity"});
+  EXPECT_EQ(readFile(dataDir(home) / "identity.p12"), "not an archive");
+}
+
+TEST(Tls, OlderProtocolsAreRefused) {
+  Running server;
+  ASSERT_TRUE(server.listening);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  EXPECT_NE(SSL_connect(ssl), 1);
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  close(fd);
+}
+
+TEST(Tls, IPv6PeersAreServedToo) {
+  Running server;
+  ASSERT_TRUE(server.listening);
+  TlsClient client(server.port, "::1");
+  if (!client.connected()) GTEST_SKIP() << "no IPv6 loopback here";
+  auto hello = client.request("GET", "/hello", {{"Host", "[::1]:" + std::to_string(server.port)}});
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->status, 200);
+}
+
+class Serving : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dataDir(server.home) / "trusted.json",
+              nlohmann::json{{tHash("good-token"), "Anna's phone"}, {std::string(64, 'A'), "dirty"}}.dump());
+    server.start();
+    ASSERT_TRUE(server.listening);
+  }
+  Running server{Running::Deferred{}};  // started in SetUp, once its files are in place
+};
+
+TEST_F(Serving, HelloNamesTheComputerAndListsAddressesOnlyForATrustedToken) {
+  TlsClient client(server.port);
+  auto anonymous = client.request("GET", "/hello?anything");
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 200);
+  EXPECT_EQ(anonymous->headers["content-type"], "application/json");
+  auto greeting = nlohmann::json::parse(anonymous->body);
+  EXPECT_FALSE(greeting["name"].get<std::string>().empty());
+  EXPECT_EQ(greeting["ok"], false);
+  EXPECT_FALSE(greeting.contains("a"));
+
+  auto trusted = client.request("GET", "/hello", {{"Authorization", "Bearer good-token"}});
+  ASSERT_TRUE(trusted);
+  auto known = nlohmann::json::parse(trusted->body);
+  EXPECT_EQ(known["ok"], true);
+  ASSERT_TRUE(known["a"].is_array());
+  for (const auto& address : known["a"]) {
+    EXPECT_TRUE(address.get<std::string>().ends_with(":" + std::to_string(server.port)));
+  }
+}
+
+TEST_F(Serving, TheDirtyKeyIsCleanedFromTheTrustedFileAtStart) {
+  auto trusted = nlohmann::json::parse(readFile(dataDir(server.home) / "trusted.json"));
+  EXPECT_EQ(trusted, (nlohmann::json{{tHash("good-token"), "Anna's phone"}}));
+}
+
+TEST_F(Serving, GuardsComeFirstThen404Then401) {
+  struct Case {
+    const char* name;
+    std::string method, path;
+    std::map<std::string, std::string> headers;
+    int status;
+    bool closes;
+  } cases[] = {
+      {"origin, even empty", "GET", "/hello", {{"Origin", ""}}, 403, true},
+      {"DNS host", "GET", "/hello", {{"Host", "example.com"}}, 403, true},
+      {".local host", "GET", "/hello", {{"Host", "Studio.local:8080"}}, 200, false},
+      {"unknown path with a token", "GET", "/nothing", {{"Authorization", "Bearer good-token"}}, 404, false},
+      {"unknown path without a token", "GET", "/nothing", {}, 404, false},
+      {"lower-case method", "get", "/hello", {}, 404, false},
+      {"pairing path nobody serves", "POST", "/pair/nothing", {}, 404, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsClient client(server.port);
+    auto response = client.request(c.method, c.path, c.headers);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, c.status);
+    EXPECT_EQ(client.closedWithin(c.closes ? 2s : 200ms), c.closes);
+  }
+}
+
+TEST_F(Serving, TheRefusalHeadIsExactlyFiveLines) {
+  TlsClient client(server.port);
+  auto response = client.request("GET", "/hello", {{"Origin", "https://evil.example"}});
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->head,
+            "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+            "Cache-Control: no-store\r\nConnection: close");
+}
+
+TEST_F(Serving, PipelinedRequestsAreAnsweredInOrderAndBadOnesClose) {
+  TlsClient client(server.port);
+  ASSERT_TRUE(client.send(requestText("GET", "/hello") + requestText("GET", "/nothing") + "GET / HTTP/1.1\r\nOrigin : x\r\n\r\n"));
+  auto first = client.read(), second = client.read(), third = client.read();
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(second->status, 404);
+  EXPECT_EQ(third->status, 400);
+  EXPECT_TRUE(client.closedWithin(2s));
+}
+
+TEST_F(Serving, ASilentClientIsDroppedAfterThreeSeconds) {
+  TlsClient silent(server.port);
+  ASSERT_TRUE(silent.connected());
+  EXPECT_FALSE(silent.closedWithin(2s));
+  EXPECT_TRUE(silent.closedWithin(2s));
+}
+
+TEST_F(Serving, TheSeventeenthConnectionFromOneAddressIsRefused) {
+  std::vector<std::unique_ptr<TlsClient>> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<TlsClient>(server.port));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+  }
+  TlsClient seventeenth(server.port);
+  EXPECT_FALSE(seventeenth.connected());
+  auto hello = clients.front()->request("GET", "/hello");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->status, 200);
+}
+
+}  // namespace
+}  // namespace vistrelo::test
