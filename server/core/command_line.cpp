@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "server/core/guards.h"
 #include "server/core/tls_identity.h"
 
 namespace vistrelo {
@@ -29,16 +30,7 @@ Mode modeOf(const std::vector<std::string>& args) {
 std::uint16_t portOf(const std::vector<std::string>& args) {
   constexpr std::uint16_t fallback = 8080;
   if (args.empty()) return fallback;
-  std::string_view text = args[0];
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return fallback;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return fallback;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return fallback;
-  }
-  return static_cast<std::uint16_t>(value);
+  return portNumber(args[0]).value_or(fallback);
 }
 
 std::optional<std::string> processEnvironment(const char* name) {
