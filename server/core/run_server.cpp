@@ -18,6 +18,10 @@
 #include "server/core/status.h"
 #include "server/core/tls_identity.h"
 #include "server/core/transport_asio.h"
+#include "server/pairing/lock_file.h"
+#include "server/pairing/pair_route.h"
+#include "server/pairing/pairing_state.h"
+#include "server/pairing/pairing_window.h"
 #include "server/pairing/trust_store.h"
 
 namespace vistrelo {
@@ -46,12 +50,12 @@ void notePermissions() {
 }
 
 // Signals arrive as ordinary callbacks on q, never in signal context.
-void handleSignals(asio::signal_set& signals, Server& server) {
-  signals.async_wait([&signals, &server](std::error_code error, int number) {
+void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) {
+  signals.async_wait([&signals, &server, &pairing](std::error_code error, int number) {
     if (error) return;
-    (void)number;
-    (void)server;
-    handleSignals(signals, server);
+    if (number == SIGUSR1) handleOpenSignal(server, pairing);
+    if (number == SIGUSR2) handleCancelSignal(server, pairing);
+    handleSignals(signals, server, pairing);
   });
 }
 
@@ -74,8 +78,14 @@ void runServer(const std::vector<std::string>& args) {
   server.trusted = loadDevices(server.config.folder.trustFile());
   (void)loadDevices(server.config.folder.knownFile());
 
+  Pairing pairing;
+  pairing.fails = loadLock(server.config.folder).value_or(Fails{});
+  server.routes.pair = [&server, &pairing](const std::shared_ptr<Conn>& conn, const Req& req) {
+    return pairRoute(server, pairing, conn, req);
+  };
+
   asio::signal_set signals(q, SIGUSR1, SIGUSR2);
-  handleSignals(signals, server);
+  handleSignals(signals, server, pairing);
 
   notePermissions();
   if (server.config.keepAwake) startKeepAwake();
