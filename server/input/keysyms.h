@@ -1,0 +1,33 @@
+#pragma once
+// What the phone's Mac key codes, modifier flags and characters mean as X keysyms.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "server/input/events.h"
+
+namespace vistrelo {
+
+using Keysym = unsigned long;
+
+/// Which X modifier the Mac's Command flag presses.
+enum class CommandKey { control, super };
+
+/// Control, unless the setting (VISTRELO_COMMAND_KEY) is "super".
+[[nodiscard]] CommandKey commandKeyFrom(std::string_view setting);
+
+/// The keysym the key at a Mac virtual key code gives on the US layout; none for other codes.
+[[nodiscard]] std::optional<Keysym> macKeysym(std::uint16_t code);
+
+/// The modifier keysyms to hold for these flags, each once, in pressing order.
+[[nodiscard]] std::vector<Keysym> modifierKeysyms(KeyFlags flags, CommandKey command);
+
+/// The keysym that types one Unicode scalar; none for controls with no key of their own.
+[[nodiscard]] std::optional<Keysym> charKeysym(char32_t scalar);
+
+/// The Unicode scalars of UTF-16 code units; an unpaired surrogate is left out.
+[[nodiscard]] std::u32string scalars(std::u16string_view units);
+
+}  // namespace vistrelo

@@ -1,0 +1,12 @@
+#include "server/input/wheel.h"
+
+namespace vistrelo {
+
+int Wheel::clicks(int pixels) {
+  carry += pixels;
+  int whole = carry / pixelsPerClick;
+  carry -= whole * pixelsPerClick;
+  return whole;
+}
+
+}  // namespace vistrelo
