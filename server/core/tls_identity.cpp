@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "server/core/child_process.h"
@@ -26,17 +27,15 @@ bool archiveMissing(const DataFolder& folder) {
 /// archive, which would otherwise make every later start fail.
 bool makeIdentity(const DataFolder& folder, const std::string& passphrase) {
   const std::vector<std::string> environment{std::string(passphraseVariable) + "=" + passphrase};
-  bool made = true;
-  for (const auto& args : identityCommands(folder)) {
-    if (!openssl(args, environment)) {
-      made = false;
-      break;
-    }
-  }
+  const auto commands = identityCommands(folder);
+  const bool made = std::all_of(commands.begin(), commands.end(),
+                                [&](const auto& args) { return openssl(args, environment); });
   std::error_code ec;
-  if (made)
+  if (made) {
     fs::permissions(folder.identityFile(), fs::perms::owner_read | fs::perms::owner_write, ec);
-  if (!made) fs::remove(folder.identityFile(), ec);
+  } else {
+    fs::remove(folder.identityFile(), ec);
+  }
   fs::remove(keyFile(folder), ec);
   fs::remove(certificateFile(folder), ec);
   return made;
