@@ -5,12 +5,14 @@
 #
 #   bench/https_bench.sh [BUILD_DIR]     (default build/; the two programs it needs are built)
 #
-# VISTRELO_BENCH_SECONDS sets the length of each measure (default 3). Nothing is pinned to a
+# Each measure runs VISTRELO_BENCH_ROUNDS times (default 3) for VISTRELO_BENCH_SECONDS seconds
+# (default 2) against each server, and the best round counts. Nothing is pinned to a
 # CPU: our server runs one loop thread and nginx one worker, and the client threads only wait.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
-seconds=${VISTRELO_BENCH_SECONDS:-3}
+seconds=${VISTRELO_BENCH_SECONDS:-2}
+rounds=${VISTRELO_BENCH_ROUNDS:-3}
 handshake_clients=8  # half the per-address connection limit, so a closing connection never fills it
 
 work=$(mktemp -d)
@@ -102,15 +104,25 @@ nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 await_hello "$nginx_port" "$nginx_pid" "$work/nginx.json"
 
-rate() { "$load" "$1" "$2" "$3" "$seconds" | sed -n 's/.* errors=\([0-9]*\) .* rate=\([0-9]*\)$/\2 \1/p'; }
+# The best of a few rounds, the two servers taking turns, so a busy moment elsewhere on the
+# machine costs neither side a whole measure.
+measure() {
+  local port=$1 kind=$2 connections=$3 index=$4 line rate=0 failed=0
+  line=$("$load" "$port" "$kind" "$connections" "$seconds") || true
+  [[ $line =~ errors=([0-9]+).*rate=([0-9]+) ]] && failed=${BASH_REMATCH[1]} rate=${BASH_REMATCH[2]}
+  (( rate > best[index] )) && best[index]=$rate
+  errors[index]=$(( errors[index] + failed ))
+}
 
 printf '%-28s %14s %14s %7s\n' measure vistrelo nginx ratio
 for row in "keep-alive 1 req/s" "keep-alive 16 req/s" "handshakes $handshake_clients handshakes/s"; do
-  read -r measure connections unit <<<"$row"
-  read -r ours ours_errors <<<"$(rate "$ours_port" "$measure" "$connections")"
-  read -r theirs theirs_errors <<<"$(rate "$nginx_port" "$measure" "$connections")"
-  label="$measure x$connections ($unit)"
-  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-  printf '%-28s %14s %14s %7s\n' "$label" "$ours" "$theirs" "$ratio"
-  [ "$ours_errors$theirs_errors" = 00 ] || echo "  errors: vistrelo $ours_errors, nginx $theirs_errors"
+  read -r kind connections unit <<<"$row"
+  best=(0 0) errors=(0 0)
+  for _ in $(seq "$rounds"); do
+    measure "$ours_port" "$kind" "$connections" 0
+    measure "$nginx_port" "$kind" "$connections" 1
+  done
+  ratio=$(awk -v a="${best[0]}" -v b="${best[1]}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+  printf '%-28s %14s %14s %7s\n' "$kind x$connections ($unit)" "${best[0]}" "${best[1]}" "$ratio"
+  [ "${errors[0]}${errors[1]}" = 00 ] || echo "  failed requests: vistrelo ${errors[0]}, nginx ${errors[1]}"
 done
