@@ -1,0 +1,389 @@
+// Pairing against the built server: the phone tool typing the code the server printed, every
+// refusal of the protocol over real TLS, the window's signals, and a lock-out that outlives a
+// restart.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "server/core/crypto.h"
+#include "server/core/guards.h"
+#include "tests/system/harness.h"
+
+extern char** environ;
+
+namespace vistrelo::test {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const std::string token = "a bearer token of the test's phone";
+const std::string nonceHex = "00112233445566778899aabbccddeeff";
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// The commitment as the phone computes it, spelt out here for a third time.
+std::string phoneCommitment(const std::string& fingerprint, int i, char digit,
+                            const std::string& nonce = nonceHex) {
+  std::string message = "P|" + fingerprint + "|" + tHash(token) + "|" + std::to_string(i) + "|" + digit;
+  return hex(hmacSha256(*hexString(nonce), message));
+}
+
+/// One server in a HOME of its own, and requests to it as phones at two loopback addresses.
+class Server {
+ public:
+  explicit Server(std::map<std::string, std::string> environment = {}) : environment_(std::move(environment)) {
+    start();
+  }
+  void start() {
+    process.reset();
+    process.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)}, .environment = environment_});
+    listening = process->waitUntilListening(port);
+    TlsClient probe(port);
+    fingerprint = probe.fingerprint();
+  }
+  void restart() {
+    process->signal(SIGTERM);
+    (void)process->wait();
+    start();
+  }
+
+  Response post(const std::string& path, const json& body, const std::string& from = "127.0.0.1") {
+    return request(path, body.dump(), from);
+  }
+  Response request(const std::string& path, const std::string& body, const std::string& from = "127.0.0.1") {
+    TlsClient client(port, from);
+    return client.request("POST", path, {{"Connection", "close"}}, body).value_or(Response{});
+  }
+  [[nodiscard]] static json body(const Response& response) { return json::parse(response.body, nullptr, false); }
+
+  /// Waits until count lines have begun with the prefix.
+  bool awaitLines(const std::string& prefix, std::size_t count) {
+    std::size_t seen = 0;
+    return count == 0 || process->waitForLine([&](const std::string& line) {
+      return line.starts_with(prefix) && ++seen >= count;
+    });
+  }
+  [[nodiscard]] std::size_t count(const std::string& prefix) const {
+    auto lines = process->lines();
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  }
+
+  /// Starts a session and waits for its lines; its sid, or empty when refused.
+  std::string start(const std::string& from) {
+    std::size_t sessions = count("PAIR ");
+    Response started = post("/pair/start", {{"t", tHash(token)}, {"n", "Test phone"}}, from);
+    if (started.status != 200 || !awaitLines("PAIR ", sessions + 1)) return "";
+    return body(started)["sid"].get<std::string>();
+  }
+  /// The code of the latest session, once there have been at least that many.
+  std::string pin(std::size_t sessions = 0) {
+    if (!awaitLines("PAIR ", sessions)) return "";
+    auto lines = process->lines();
+    auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with("PAIR "); });
+    return last == lines.rend() ? "" : last->substr(5, 6);
+  }
+  /// A digit other than the code's first.
+  char wrongDigit() {
+    char first = pin()[0];
+    return first == '9' ? '0' : static_cast<char>(first + 1);
+  }
+  Response commit(const std::string& sid, int i, char digit) {
+    return post("/pair/commit", {{"sid", sid}, {"i", i}, {"c", phoneCommitment(fingerprint, i, digit)}});
+  }
+  Response reveal(const std::string& sid, int i, const std::string& nonce = nonceHex) {
+    return post("/pair/reveal", {{"sid", sid}, {"i", i}, {"n", nonce}});
+  }
+  /// Two failed sessions from this source: it is locked for 30 s. Leaves the window open.
+  void failTwice() {
+    for (int k = 0; k < 2; ++k) {
+      std::size_t opened = count("PAIR-OPEN");
+      std::string sid = start("127.0.0.1");
+      (void)commit(sid, 0, wrongDigit());
+      (void)reveal(sid, 0);
+      process->signal(SIGUSR1);
+      (void)awaitLines("PAIR-OPEN", opened + 1 + (k == 0 ? 1 : 0));
+    }
+  }
+
+  /// The lines the action prints: everything before the "PAIR-OPEN" of a SIGUSR1 sent after it,
+  /// which the server handles only after the action's requests were answered.
+  std::vector<std::string> linesOf(const std::function<void()>& action) {
+    std::size_t before = process->lines().size();
+    action();
+    process->signal(SIGUSR1);
+    std::size_t index = 0;
+    std::size_t marker = 0;
+    bool marked = process->waitForLine([&](const std::string& line) {
+      std::size_t at = index++;
+      if (at < before || line != "PAIR-OPEN") return false;
+      marker = at;
+      return true;
+    }).has_value();
+    if (!marked) return {"(no marker line)"};
+    auto all = process->lines();
+    return {all.begin() + static_cast<long>(before), all.begin() + static_cast<long>(marker)};
+  }
+
+  [[nodiscard]] std::filesystem::path dataDir() const { return home.path() / "Library/Application Support/Vistrelo"; }
+
+  TempFolder home;
+  std::uint16_t port = freePort();
+  std::optional<ServerProcess> process;
+  bool listening = false;
+  std::string fingerprint;
+
+ private:
+  std::map<std::string, std::string> environment_;
+};
+
+/// vistrelo-phone run to its end, typing into it what feed returns once it has started.
+struct PhoneRun {
+  int status = -1;
+  std::string output;
+};
+
+PhoneRun runPhone(const std::filesystem::path& config, std::vector<std::string> args,
+                  const std::function<std::string()>& feed = {}) {
+  int input[2], output[2];
+  if (pipe(input) != 0 || pipe(output) != 0) return {};
+  args.insert(args.begin(), VISTRELO_PHONE);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"XDG_CONFIG_HOME=" + config.string(), "HOME=" + config.string()};
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+  posix_spawn_file_actions_addclose(&actions, input[1]);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  pid_t pid = -1;
+  bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+  close(output[1]);
+  PhoneRun run;
+  if (spawned && feed) {
+    std::string line = feed() + "\n";
+    (void)!write(input[1], line.data(), line.size());
+  }
+  close(input[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(got));
+  close(output[0]);
+  int status = 0;
+  if (spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+TEST(Pairing, ThePhoneToolPairsByTheCodeTheServerPrintedAndItsTokenWorksAtOnce) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  std::filesystem::path config = server.home.path() / "phone";
+  std::string code;
+  PhoneRun paired = runPhone(config, {"pair", endpoint, "--name", "Anna's phone", "--loc", "48.2,16.37"},
+                             [&] { return code = server.pin(1); });
+  ASSERT_EQ(paired.status, 0) << paired.output;
+  ASSERT_TRUE(server.process->waitForLine("PAIR-CLOSED"));
+
+  auto lines = server.process->lines();
+  auto open = std::find(lines.begin(), lines.end(), "PAIR-OPEN");
+  ASSERT_NE(open, lines.end());
+  EXPECT_EQ(std::vector<std::string>(open, lines.end()),
+            (std::vector<std::string>{"PAIR-OPEN", "PAIR-FROM 127.0.0.1 48.200 16.370", "PAIR " + code + " Anna's phone",
+                                      "Paired: Anna's phone", "PAIR-END", "PAIR-CLOSED"}));
+
+  json remembered = json::parse(readAll(config / "vistrelo-phone/servers.json"), nullptr, false);
+  ASSERT_TRUE(remembered.contains(endpoint));
+  EXPECT_EQ(remembered[endpoint]["f"], server.fingerprint);
+  struct stat info {};
+  ASSERT_EQ(stat((config / "vistrelo-phone/servers.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::string hashed = tHash(remembered[endpoint]["token"].get<std::string>());
+  for (const char* file : {"trusted.json", "known.json"}) {
+    EXPECT_EQ(json::parse(readAll(server.dataDir() / file), nullptr, false), json({{hashed, "Anna's phone"}})) << file;
+  }
+
+  PhoneRun hello = runPhone(config, {"hello", endpoint});
+  ASSERT_EQ(hello.status, 0) << hello.output;
+  EXPECT_EQ(json::parse(hello.output, nullptr, false)["ok"], true) << hello.output;
+}
+
+TEST(Pairing, ThePhoneToolRefusesAServerWhoseCertificateChanged) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  std::filesystem::path config = server.home.path() / "phone";
+  ASSERT_EQ(runPhone(config, {"pair", endpoint}, [&] { return server.pin(1); }).status, 0);
+
+  std::filesystem::remove(server.dataDir() / "identity.p12");
+  server.restart();
+  ASSERT_TRUE(server.listening);
+  PhoneRun refused = runPhone(config, {"hello", endpoint});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_THAT(refused.output, ::testing::HasSubstr("not the one paired with"));
+}
+
+TEST(Pairing, AWrongCodeIsRefusedAndNothingIsTrusted) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::filesystem::path config = server.home.path() / "phone";
+  PhoneRun run = runPhone(config, {"pair", "127.0.0.1:" + std::to_string(server.port)}, [&] {
+    std::string code = server.pin(1);
+    code[0] = code[0] == '9' ? '0' : static_cast<char>(code[0] + 1);
+    return code;
+  });
+  EXPECT_NE(run.status, 0);
+  EXPECT_THAT(run.output, ::testing::HasSubstr("the code was wrong"));
+  EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "trusted.json"));
+  EXPECT_FALSE(std::filesystem::exists(config / "vistrelo-phone/servers.json"));
+}
+
+struct Row {
+  const char* what;
+  std::map<std::string, std::string> environment;
+  // Brings the server to the row's state; returns the session id in play, if any.
+  std::function<std::string(Server&)> before;
+  std::function<Response(Server&, const std::string& sid)> step;
+  int status;
+  json body;  // null: only the status is fixed (a retry time that depends on timing)
+  bool counted;  // recorded as a failure: the session ends with "PAIR-END"
+};
+
+const Row rows[] = {
+    {"start, window closed, manual mode", {{"VISTRELO_MANUAL_PAIR", "1"}}, [](Server&) { return std::string(); },
+     [](Server& s, const std::string&) { return s.post("/pair/start", {{"t", tHash(token)}}); }, 403, {{"error", "closed"}}, false},
+    {"start, t not 64 lowercase hex", {}, [](Server&) { return std::string(); },
+     [](Server& s, const std::string&) { return s.post("/pair/start", {{"t", std::string(64, 'A')}}); }, 400, {{"error", "bad"}}, false},
+    {"start, automatic opening too soon", {}, [](Server& s) {
+       (void)s.start("127.0.0.1");
+       s.process->signal(SIGUSR2);
+       (void)s.awaitLines("PAIR-CLOSED", 1);
+       return std::string(); },
+     [](Server& s, const std::string&) { return s.post("/pair/start", {{"t", tHash(token)}}); }, 429, {}, false},
+    {"start, another phone's session runs", {}, [](Server& s) { return s.start("127.0.0.1"); },
+     [](Server& s, const std::string&) { return s.post("/pair/start", {{"t", tHash(token)}}, "::1"); }, 429, {}, false},
+    {"commit from a locked-out source", {}, [](Server& s) { s.failTwice(); return std::string("0123456789abcdef"); },
+     [](Server& s, const std::string& sid) { return s.commit(sid, 0, '0'); }, 429, {}, false},
+    {"commit without a session", {}, [](Server&) { return std::string("0123456789abcdef"); },
+     [](Server& s, const std::string& sid) { return s.commit(sid, 0, '0'); }, 403, {{"error", "session"}}, false},
+    {"commit with a wrong sid", {}, [](Server& s) { (void)s.start("127.0.0.1"); return std::string("0123456789abcdef"); },
+     [](Server& s, const std::string& sid) { return s.commit(sid, 0, '0'); }, 403, {{"error", "session"}}, false},
+    {"commit for the wrong digit", {}, [](Server& s) { return s.start("127.0.0.1"); },
+     [](Server& s, const std::string& sid) { return s.commit(sid, 1, '0'); }, 403, {{"error", "session"}}, true},
+    {"reveal without i", {}, [](Server& s) { std::string sid = s.start("127.0.0.1"); (void)s.commit(sid, 0, '0'); return sid; },
+     [](Server& s, const std::string& sid) { return s.post("/pair/reveal", {{"sid", sid}, {"n", nonceHex}}); }, 403, {{"error", "session"}}, true},
+    {"commit twice", {}, [](Server& s) { std::string sid = s.start("127.0.0.1"); (void)s.commit(sid, 0, '0'); return sid; },
+     [](Server& s, const std::string& sid) { return s.commit(sid, 0, '0'); }, 403, {{"error", "session"}}, true},
+    {"reveal before commit", {}, [](Server& s) { return s.start("127.0.0.1"); },
+     [](Server& s, const std::string& sid) { return s.reveal(sid, 0); }, 403, {{"error", "session"}}, true},
+    {"commitment not 64 hex digits", {}, [](Server& s) { return s.start("127.0.0.1"); },
+     [](Server& s, const std::string& sid) { return s.post("/pair/commit", {{"sid", sid}, {"i", 0}, {"c", "00"}}); }, 403, {{"error", "session"}}, true},
+    {"nonce not 32 hex digits", {}, [](Server& s) { std::string sid = s.start("127.0.0.1"); (void)s.commit(sid, 0, s.pin()[0]); return sid; },
+     [](Server& s, const std::string& sid) { return s.reveal(sid, 0, nonceHex.substr(2)); }, 403, {{"error", "wrong"}}, true},
+    {"commitment mismatch", {}, [](Server& s) { std::string sid = s.start("127.0.0.1"); (void)s.commit(sid, 0, s.wrongDigit()); return sid; },
+     [](Server& s, const std::string& sid) { return s.reveal(sid, 0); }, 403, {{"error", "wrong"}}, true},
+    {"cancel with anything", {}, [](Server& s) { (void)s.start("127.0.0.1"); return std::string(); },
+     [](Server& s, const std::string&) { return s.request("/pair/cancel", "not json"); }, 204, {}, false},
+};
+
+class PairingRefusal : public ::testing::TestWithParam<Row> {};
+
+TEST_P(PairingRefusal, AnswersWithItsStatusAndBodyAndCountsOnlyBrokenSteps) {
+  const Row& row = GetParam();
+  Server server(row.environment);
+  ASSERT_TRUE(server.listening);
+  std::string sid = row.before(server);
+  Response response;
+  auto lines = server.linesOf([&] { response = row.step(server, sid); });
+  EXPECT_EQ(response.status, row.status) << response.body;
+  if (!row.body.is_null()) {
+    EXPECT_EQ(Server::body(response), row.body);
+  }
+  if (row.status == 429) {
+    EXPECT_TRUE(Server::body(response)["retry"].is_number_integer()) << response.body;
+  }
+  if (row.counted) {
+    EXPECT_THAT(lines, ElementsAre("PAIR-END"));
+  } else {
+    EXPECT_THAT(lines, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, PairingRefusal, ::testing::ValuesIn(rows), [](const auto& row) {
+  std::string name;
+  for (const char* c = row.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+});
+
+TEST(Pairing, CancelWithTheSessionsIdEndsIt) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::string sid = server.start("127.0.0.1");
+  Response cancelled;
+  auto lines = server.linesOf([&] { cancelled = server.post("/pair/cancel", {{"sid", sid}}); });
+  EXPECT_EQ(cancelled.status, 204);
+  EXPECT_EQ(cancelled.headers["content-type"], "text/plain");
+  EXPECT_THAT(lines, ElementsAre("PAIR-END"));
+}
+
+TEST(Pairing, SignalsOpenTheWindowAndEndTheSessionBeforeClosingIt) {
+  Server server(std::map<std::string, std::string>{{"VISTRELO_MANUAL_PAIR", "1"}});
+  ASSERT_TRUE(server.listening);
+  EXPECT_EQ(Server::body(server.post("/pair/start", {{"t", tHash(token)}})), json({{"error", "closed"}}));
+  server.process->signal(SIGUSR1);
+  ASSERT_TRUE(server.awaitLines("PAIR-OPEN", 1));
+  ASSERT_FALSE(server.start("127.0.0.1").empty());
+  auto cancelled = server.linesOf([&] {
+    server.process->signal(SIGUSR2);
+    (void)server.awaitLines("PAIR-CLOSED", 1);
+  });
+  EXPECT_THAT(cancelled, ElementsAre("PAIR-END", "PAIR-CLOSED"));
+}
+
+TEST(Pairing, ARestartKeepsASourceLockedOut) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  server.failTwice();
+  json saved = json::parse(readAll(server.dataDir() / "lockout.json"), nullptr, false);
+  ASSERT_TRUE(saved.contains("127.0.0.1")) << saved.dump();
+  EXPECT_EQ(saved["127.0.0.1"]["ts"].size(), 2u);
+
+  server.restart();
+  ASSERT_TRUE(server.listening);
+  server.process->signal(SIGUSR1);
+  ASSERT_TRUE(server.awaitLines("PAIR-OPEN", 1));
+  Response refused = server.post("/pair/start", {{"t", tHash(token)}});
+  EXPECT_EQ(refused.status, 429);
+  int retry = Server::body(refused)["retry"].get<int>();
+  EXPECT_GT(retry, 0);
+  EXPECT_LE(retry, 30);
+}
+
+}  // namespace
+}  // namespace vistrelo::test
