@@ -46,7 +46,7 @@ Config configOf(std::uint16_t port, const Environment& environment) {
       .keepAwake = !environment("VISTRELO_SLEEP").has_value(),
       .lidPolling = environment("VISTRELO_LID") == "1",
       .folder = DataFolder::forHome(homeFolder(environment)),
-      .passphrase = environment("VISTRELO_IDENTITY_PASSPHRASE").value_or(defaultPassphrase),
+      .passphrase = environment(passphraseVariable).value_or(defaultPassphrase),
   };
 }
 
