@@ -1,0 +1,76 @@
+#include "server/pairing/pairing_checks.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/pairing/commitment.h"
+#include "server/pairing/location.h"
+#include "server/pairing/lockout.h"
+#include "server/pairing/pairing_window.h"
+
+namespace vistrelo {
+namespace {
+
+bool commits() {
+  std::string key;
+  for (char byte = 0; byte < 16; ++byte) key += byte;
+  std::string fingerprint;
+  for (int k = 0; k < 32; ++k) fingerprint += "a1";
+  // The expected value was computed apart from this code, with Python's hmac module.
+  return commitment("P", fingerprint, std::string(64, 'e'), 3, '4', key) ==
+         "5d742e6098d7d53c677ca2582f0e3d73bea349503782c89d95d2e8580aab1f04";
+}
+
+bool schedulesLockouts() {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 30}, {3, 60}, {4, 120}, {9, 3600}, {10, 3600}, {50, 3600}};
+  for (auto [n, seconds] : cases) {
+    if (lockoutSeconds(n) != seconds) return false;
+  }
+  return true;
+}
+
+bool addsFailures() {
+  Fail first = addFailure(std::nullopt, 1000);
+  Fail second = addFailure(first, 1100);
+  Fail third = addFailure(second, 1900);
+  return first.until == 1000 && second.until == 1130 && third.until == 1900 && third.ts.size() == 1;
+}
+
+bool capsTheTable() {
+  Fails fails;
+  for (int j = 0; j < 70; ++j) fails[std::to_string(j)] = {.ts = {double(j)}, .until = j < 66 ? 5000.0 : 0.0};
+  Fails full;
+  for (int j = 0; j < 64; ++j) full[std::to_string(j)] = {.ts = {}, .until = 5000};
+  Fails notFull = full;
+  notFull.begin()->second.until = 900;
+  return capFails(fails, 1000).size() == 66 && tableFull(full, 1000) && !tableFull(notFull, 1000);
+}
+
+bool parsesLocations() {
+  using nlohmann::json;
+  return locationText(parseLoc(json::parse("[48.2, 16.37]"))) == "48.200 16.370" &&
+         !parseLoc(json::parse("[91, 0]")) && !parseLoc(json::parse("[0, -181]")) && !parseLoc(json::parse("[1]")) &&
+         !parseLoc(json("48.2")) && locationText(std::nullopt) == "- -";
+}
+
+bool waitsBetweenAutomaticOpenings() {
+  const double now = 10000;
+  return autoOpenWait(now, 0, 0) == 0 && autoOpenWait(now, now - 10, 0) == 20 &&
+         autoOpenWait(now, now - 40, now + 300) == 300;
+}
+
+}  // namespace
+
+std::vector<Check> pairingChecks() {
+  return {
+      {"pairing commitment", commits},
+      {"lock-out schedule", schedulesLockouts},
+      {"failure history", addsFailures},
+      {"failure table cap", capsTheTable},
+      {"location", parsesLocations},
+      {"auto-open wait", waitsBetweenAutomaticOpenings},
+  };
+}
+
+}  // namespace vistrelo
