@@ -26,6 +26,14 @@ constexpr unsigned wheelUp = 4, wheelDown = 5, wheelLeft = 6, wheelRight = 7;
 // A request the server refuses (a keycode that vanished with a new keyboard) must not end us.
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
+// Keeps a handler that another part of the server installed; replaces only Xlib's default,
+// which ends the process.
+void quietXErrors() {
+  XErrorHandler current = XSetErrorHandler(nullptr);
+  XErrorHandler standard = XSetErrorHandler(current);
+  if (current == standard) XSetErrorHandler(ignoreXError);
+}
+
 void press(::Display* display, unsigned char keycode, bool down) {
   XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
 }
@@ -44,7 +52,7 @@ std::unique_ptr<X11Events> X11Events::open(asio::io_context& iq, X11EventsOption
     XCloseDisplay(connection);
     return nullptr;
   }
-  XSetErrorHandler(ignoreXError);
+  quietXErrors();
   return std::unique_ptr<X11Events>(new X11Events(iq, std::move(options), connection));
 }
 
