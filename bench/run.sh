@@ -5,11 +5,14 @@ set -euo pipefail
 shopt -s nullglob
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+quietly() { "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }; }
 
+[ -f "$build/CMakeCache.txt" ] || quietly cmake -S "$root" -B "$build" -G Ninja
 programs=()
 for source in "$root"/bench/*_bench.cpp; do programs+=("$(basename "$source" .cpp)"); done
-[ ${#programs[@]} -eq 0 ] || cmake --build "$build" --target "${programs[@]}" >/dev/null
+[ ${#programs[@]} -eq 0 ] || quietly cmake --build "$build" --target "${programs[@]}"
 for program in "${programs[@]}"; do "$build/bench/$program"; done
 
 for script in "$root"/bench/*_bench.sh; do "$script" "$build"; done
