@@ -248,7 +248,8 @@ class X11Screen final : public Screen {
   }
 
   void sleepUntil(Clock::time_point deadline, bool cursor) {
-    XFlush(dpy_);
+    // Events read in along with a reply wait in Xlib's queue, where poll cannot see them.
+    if (XEventsQueued(dpy_, QueuedAfterFlush) > 0) return;
     if (cursor) deadline = std::min(deadline, Clock::now() + frameInterval);
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -18,7 +18,10 @@ Client* findClient(Server& server, const Connection* connection) {
   return it == server.clients.end() ? nullptr : &*it;
 }
 
-void end(Server& server, const std::shared_ptr<Connection>& connection) {
+// Completions hold their connection weakly: a pending receive must not keep it alive by itself.
+void end(Server& server, const std::weak_ptr<Connection>& weak) {
+  auto connection = weak.lock();
+  if (!connection) return;
   drop(server, connection.get());
   connection->cancel();
 }
@@ -27,9 +30,9 @@ void end(Server& server, const std::shared_ptr<Connection>& connection) {
 void push(Server& server, Client& client, const Part& part) {
   if (client.busy) return;
   client.busy = true;
-  client.c->send({part.head, part.jpeg, partEnd()}, [&server, connection = client.c](std::error_code error) {
-    if (auto* sent = findClient(server, connection.get())) sent->busy = false;
-    if (error) end(server, connection);
+  client.c->send({part.head, part.jpeg, partEnd()}, [&server, weak = std::weak_ptr(client.c)](std::error_code error) {
+    if (auto* sent = findClient(server, weak.lock().get())) sent->busy = false;
+    if (error) end(server, weak);
   });
 }
 
@@ -55,13 +58,14 @@ void openStream(Server& server, Capture& capture, const std::shared_ptr<Conn>& c
   conn->streaming = true;
   auto connection = conn->c;
   static const Chunk head = std::make_shared<const std::string>(streamHead);
-  connection->send({head}, [&server, connection](std::error_code error) {
-    if (error) end(server, connection);
+  std::weak_ptr weak = connection;
+  connection->send({head}, [&server, weak](std::error_code error) {
+    if (error) end(server, weak);
   });
   server.clients.push_back(Client{.c = connection});
   if (capture.latest) push(server, server.clients.back(), *capture.latest);
-  connection->receive(1, 1, [&server, connection](std::string_view, bool finished, std::error_code error) {
-    if (finished || error) end(server, connection);
+  connection->receive(1, 1, [&server, weak](std::string_view, bool finished, std::error_code error) {
+    if (finished || error) end(server, weak);
   });
 }
 
