@@ -56,11 +56,15 @@ Clock::duration idleDeadline(const Conn& conn) {
   return conn.authed ? std::chrono::seconds(30) : std::chrono::seconds(5);
 }
 
+// One timer per connection, restarted for each slot, so a busy keep-alive connection leaves
+// no trail of pending timers behind it; the timer holds the connection only weakly.
 void armDeadline(Server& server, const std::shared_ptr<Conn>& conn) {
   if (conn->armed) return;
   conn->armed = true;
-  server.after(idleDeadline(*conn), [conn, slot = conn->gen] {
-    if (conn->gen == slot && !conn->streaming) conn->c->cancel();
+  if (!conn->deadline) conn->deadline = server.newTimer ? server.newTimer() : timerOn(server.after);
+  conn->deadline->start(idleDeadline(*conn), [weak = std::weak_ptr<Conn>(conn), slot = conn->gen] {
+    auto alive = weak.lock();
+    if (alive && alive->gen == slot && !alive->streaming) alive->c->cancel();
   });
 }
 
@@ -134,21 +138,22 @@ void next(Server& server, const std::shared_ptr<Conn>& conn) {
   }
 }
 
-std::string responseHead(int code, std::string_view contentType, std::size_t contentLength, bool keep) {
-  std::string head = "HTTP/1.1 " + std::to_string(code) + " ";
-  head += reason(code);
-  head += "\r\nContent-Type: ";
-  head += contentType;
-  head += "\r\nContent-Length: " + std::to_string(contentLength);
-  head += "\r\nCache-Control: no-store\r\nConnection: ";
-  head += keep ? "keep-alive" : "close";
-  head += "\r\n\r\n";
+std::string responseHead(int code, std::string_view contentType, std::size_t contentLength, bool keep,
+                         std::size_t room) {
+  std::string head;
+  head.reserve(128 + contentType.size() + room);
+  head.append("HTTP/1.1 ").append(std::to_string(code)).append(" ").append(reason(code));
+  head.append("\r\nContent-Type: ").append(contentType);
+  head.append("\r\nContent-Length: ").append(std::to_string(contentLength));
+  head.append("\r\nCache-Control: no-store\r\nConnection: ").append(keep ? "keep-alive" : "close");
+  head.append("\r\n\r\n");
   return head;
 }
 
 void respond(Server& server, const std::shared_ptr<Conn>& conn, int code, std::string_view contentType,
              std::string body) {
-  auto message = responseHead(code, contentType, body.size(), conn->keep) + body;
+  auto message = responseHead(code, contentType, body.size(), conn->keep, body.size());
+  message += body;
   conn->c->send({std::make_shared<const std::string>(std::move(message))}, [&server, conn](std::error_code error) {
     if (conn->keep && !error) {
       next(server, conn);
@@ -158,8 +163,12 @@ void respond(Server& server, const std::shared_ptr<Conn>& conn, int code, std::s
   });
 }
 
+std::string serialized(const nlohmann::json& object) {
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlohmann::json& object) {
-  respond(server, conn, code, "application/json", object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  respond(server, conn, code, "application/json", serialized(object));
   return true;
 }
 

@@ -26,6 +26,7 @@ struct Conn {
   bool authed = false;     // the last request carried a trusted token
   std::uint64_t gen = 0;   // requests parsed so far; identifies the slot a deadline belongs to
   std::string buf;         // received bytes not yet taken by a request
+  std::unique_ptr<Timer> deadline;  // one per connection, restarted for every request slot
 };
 
 inline constexpr std::size_t maxConnsPerAddress = 16;
@@ -41,12 +42,16 @@ void next(Server& server, const std::shared_ptr<Conn>& conn);
 void respond(Server& server, const std::shared_ptr<Conn>& conn, int code,
              std::string_view contentType = "text/plain", std::string body = {});
 
+/// Compact JSON text; text that is not UTF-8 is replaced rather than refused.
+[[nodiscard]] std::string serialized(const nlohmann::json& object);
+
 /// Sends the object, compact, as application/json. Always true: the request was handled.
 bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlohmann::json& object);
 
-/// The head of an ordinary response: status line and the four headers, in that order.
+/// The head of an ordinary response: status line and the four headers, in that order, with
+/// room reserved for as many bytes more.
 [[nodiscard]] std::string responseHead(int code, std::string_view contentType,
-                                       std::size_t contentLength, bool keep);
+                                       std::size_t contentLength, bool keep, std::size_t room = 0);
 
 /// IPv4 and unparsable text unchanged; an IPv6 address as the hex of its first 8 bytes (its /64).
 [[nodiscard]] std::string ipKey(std::string_view address);

@@ -7,6 +7,7 @@
 #include "server/core/command_line.h"
 #include "server/core/run_server.h"
 #include "server/core/selftest.h"
+#include "server/pairing/pairing_checks.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   switch (vistrelo::modeOf(args)) {
     case vistrelo::Mode::selftest:
-      return vistrelo::selftest({vistrelo::coreChecks()});
+      return vistrelo::selftest({vistrelo::coreChecks(), vistrelo::pairingChecks()});
     case vistrelo::Mode::help:
       std::fputs(usage, stdout);
       return 0;

@@ -29,7 +29,12 @@ void route(Server& server, const std::shared_ptr<Conn>& conn, const Req& req) {
 
   conn->authed = authOK(req.header("authorization"), server.trusted);
   if (req.method == "GET" && req.path == "/hello") {
-    json(server, conn, 200, greeting(server, conn->authed));
+    if (conn->authed) {
+      json(server, conn, 200, greeting(server, true));
+      return;
+    }
+    if (server.anonymousGreeting.empty()) server.anonymousGreeting = serialized(greeting(server, false));
+    respond(server, conn, 200, "application/json", server.anonymousGreeting);
     return;
   }
   bool stream = req.method == "GET" && req.path == "/stream" && server.routes.stream;

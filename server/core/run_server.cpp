@@ -68,6 +68,7 @@ void runServer(const std::vector<std::string>& args) {
   asio::io_context q;
   Server server{.q = q, .config = configOf(portOf(args), processEnvironment)};
   server.after = asioTimers(q);
+  server.newTimer = asioTimerMaker(q);
   server.lanAddresses = [] { return lanIPs(false); };
   server.computerName = computerName();
 

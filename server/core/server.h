@@ -23,6 +23,13 @@ struct Req;
 using Clock = std::chrono::steady_clock;
 using Task = std::function<void()>;
 
+/// A one-shot timer on q that can be started again; starting it again drops the pending task.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void start(Clock::duration delay, Task task) = 0;
+};
+
 /// What the environment and the command line fixed at start-up.
 struct Config {
   std::uint16_t port = 8080;
@@ -63,11 +70,20 @@ struct Server {
   Routes routes;
   /// Runs a task on q after a delay. A seam: logic tests record the delays instead of waiting.
   std::function<void(Clock::duration, Task)> after;
+  /// Makes a restartable timer, for deadlines that move with every request (the same seam;
+  /// when unset, timers are made on top of after).
+  std::function<std::unique_ptr<Timer>()> newTimer;
+  /// The greeting for callers without a trusted token, made once: it never changes.
+  std::string anonymousGreeting;
   /// The LAN addresses shown by /hello (a seam for the same reason).
   std::function<std::vector<std::string>()> lanAddresses;
 };
 
 /// Runs tasks on q with asio timers.
 [[nodiscard]] std::function<void(Clock::duration, Task)> asioTimers(asio::io_context& q);
+[[nodiscard]] std::function<std::unique_ptr<Timer>()> asioTimerMaker(asio::io_context& q);
+
+/// A restartable timer on top of after: a task started before the latest start does not run.
+[[nodiscard]] std::unique_ptr<Timer> timerOn(const std::function<void(Clock::duration, Task)>& after);
 
 }  // namespace vistrelo

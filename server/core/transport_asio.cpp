@@ -176,6 +176,9 @@ std::optional<asio::ssl::context> tlsContext(const TlsIdentity& identity) {
   if (SSL_CTX_use_certificate(native, identity.certificate.get()) != 1) return std::nullopt;
   if (SSL_CTX_use_PrivateKey(native, identity.key.get()) != 1) return std::nullopt;
   SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
+  // Phones resume with stateless tickets; a server-side cache would only grow with every
+  // handshake.
+  SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
   return tls;
 }
 

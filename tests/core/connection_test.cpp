@@ -17,10 +17,20 @@ struct Deadline {
   Task fire;
 };
 
+// Records every start; firing a recorded task stands for the timer running out then.
+class RecordingTimer : public Timer {
+ public:
+  explicit RecordingTimer(std::vector<Deadline>& log) : log_(log) {}
+  void start(Clock::duration delay, Task task) override { log_.push_back({delay, std::move(task)}); }
+
+ private:
+  std::vector<Deadline>& log_;
+};
+
 class ConnectionTest : public ::testing::Test {
  protected:
   ConnectionTest() {
-    server.after = [this](Clock::duration delay, Task task) { deadlines.push_back({delay, std::move(task)}); };
+    server.newTimer = [this] { return std::make_unique<RecordingTimer>(deadlines); };
     server.lanAddresses = [] { return std::vector<std::string>{"192.168.1.20"}; };
     server.trusted = {{tHash("good"), "Phone"}};
   }

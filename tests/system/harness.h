@@ -19,22 +19,11 @@
 
 #include <openssl/ssl.h>
 
+#include "tests/support/temp_folder.h"
+
 namespace vistrelo::test {
 
 using namespace std::chrono_literals;
-
-/// A fresh folder that is removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 /// A TCP port that was free a moment ago.
 [[nodiscard]] std::uint16_t freePort();

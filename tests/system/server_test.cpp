@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "server/core/guards.h"
@@ -20,14 +19,9 @@ namespace {
 
 std::filesystem::path dataDir(const TempFolder& home) { return home.path() / "Library/Application Support/Vistrelo"; }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << text;
+  putFile(path, text);
 }
 
 // One running server with a fresh HOME, on a port of its own.
@@ -220,7 +214,7 @@ TEST_F(Serving, HelloNamesTheComputerAndListsAddressesOnlyForATrustedToken) {
 }
 
 TEST_F(Serving, TheDirtyKeyIsCleanedFromTheTrustedFileAtStart) {
-  auto trusted = nlohmann::json::parse(readFile(dataDir(server.home) / "trusted.json"));
+  auto trusted = nlohmann::json::parse(readFile(dataDir(server.home) / "trusted.json").value_or(""));
   EXPECT_EQ(trusted, (nlohmann::json{{tHash("good-token"), "Anna's phone"}}));
 }
 
