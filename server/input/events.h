@@ -51,4 +51,16 @@ class Events {
   virtual void wake() = 0;
 };
 
+/// The event services of a session without a display: every event goes nowhere.
+class NoEvents final : public Events {
+ public:
+  void key(std::uint16_t, bool, KeyFlags) override {}
+  void text(std::u16string_view) override {}
+  void mouse(MouseType, Point, int) override {}
+  void scroll(int, int, std::optional<int>, std::optional<int>) override {}
+  [[nodiscard]] std::optional<Point> pointer() override { return std::nullopt; }
+  [[nodiscard]] Bounds mainDisplay() override { return {}; }
+  void wake() override {}
+};
+
 }  // namespace vistrelo
