@@ -35,6 +35,14 @@ class ConnectionTest : public ::testing::Test {
     server.trusted = {{tHash("good"), "Phone"}};
   }
 
+  // Open connections hold their pending completions, as a live server does; ending them lets
+  // everything go.
+  ~ConnectionTest() override { closeAll(); }
+
+  void closeAll() {
+    for (const auto& conn : std::list(server.conns)) conn->c->cancel();
+  }
+
   std::shared_ptr<FakeConnection> connect(std::string host = "10.0.0.2") {
     auto connection = std::make_shared<FakeConnection>(std::move(host));
     serve(server, connection);
@@ -165,7 +173,7 @@ TEST_F(ConnectionTest, SendErrorCancelsTheConnection) {
 TEST_F(ConnectionTest, SixteenConnectionsPerSourceAndOneSlashSixtyFourIsOneSource) {
   for (const char* base : {"10.0.0.9", "2001:db8:1:2::"}) {
     SCOPED_TRACE(base);
-    server.conns.clear();
+    closeAll();
     std::vector<std::shared_ptr<FakeConnection>> open;
     for (int i = 0; i < 16; ++i) {
       bool v6 = std::string(base).find(':') != std::string::npos;

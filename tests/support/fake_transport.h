@@ -27,7 +27,7 @@ class FakeConnection : public Connection {
     sent.push_back(std::move(message));
     pendingSend = std::move(handler);
   }
-  /// As the real transport does: the state is reported once, then a pending receive fails.
+  /// As the real transport does: the state is reported once, then pending operations fail.
   void cancel() override {
     ++cancels;
     if (!ended && stateHandler) {
@@ -35,6 +35,7 @@ class FakeConnection : public Connection {
       stateHandler(State::cancelled);
     }
     deliver({}, false, std::make_error_code(std::errc::operation_canceled));
+    sendDone(std::make_error_code(std::errc::operation_canceled));
   }
 
   /// Completes the pending receive with these bytes.
