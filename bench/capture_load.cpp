@@ -1,24 +1,32 @@
 // Loads capture and streaming on the X display named by DISPLAY and prints one measure as
 // "key value" lines; bench/capture_bench.sh runs it on Xvfb and prints the table.
 //
+//   capture_load paint SECONDS          only the changing screen, for another grabber to capture
 //   capture_load grab SECONDS           MIT-SHM grabs only, at the capture pace, screen changing
 //   capture_load ours SECONDS           grab + scale + encode through the capturer, screen changing
-//   capture_load bare FRAMES            TurboJPEG alone on one grabbed frame at the output size
+//   capture_load bare SECONDS           TurboJPEG alone on each grabbed frame at the output size
 //   capture_load idle SECONDS           the capturer on a still screen
 //   capture_load latency CHANGES        change on screen to first byte of the part at a viewer
 //   capture_load viewers N SECONDS [stalled]   N viewers over loopback TCP, one more that never reads
 //
-// CPU times are this process's, less the threads that stand in for the screen's user and the
-// viewers, so they count what the server itself would spend.
+//   capture_load view PORT N SECONDS [stalled]  the phones of the viewers measure
+//
+// The screen's user and the phones run as further processes of this program, so the CPU times
+// this process reports are what the server itself would spend.
 
 #include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <asio/executor_work_guard.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
@@ -27,6 +35,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <fstream>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <string>
@@ -39,6 +48,9 @@
 #include "server/core/connection.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
 
 using namespace vistrelo;
 using namespace std::chrono_literals;
@@ -65,13 +77,36 @@ long rssKiB() {
   return 0;
 }
 
-// The thread CPU of helpers, taken off the process total.
-std::atomic<double> helperCpu = 0;
-void addHelperCpu() {
-  double seconds = cpuSeconds(RUSAGE_THREAD);
-  for (double seen = helperCpu; !helperCpu.compare_exchange_weak(seen, seen + seconds);) {
+// A helper in a process of its own (this program in another mode), so that its CPU is not ours.
+class Helper {
+ public:
+  explicit Helper(std::vector<std::string> args) {
+    args.insert(args.begin(), "capture_load");
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
   }
-}
+  ~Helper() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  /// Waits for the helper to finish by itself.
+  void join() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The whole screen changing at 60 Hz, from another process.
+struct ChangingScreen {
+  ChangingScreen() { std::this_thread::sleep_for(500ms); }  // its window and textures are up
+  Helper painter{{"paint", "3600"}};
+};
 
 // Someone using the screen: a full-screen window whose colour changes.
 class Painter {
@@ -98,14 +133,17 @@ class Painter {
     XSync(dpy_, False);
   }
 
-  // Changes the picture at 60 Hz, so the capture pace is the limit.
+  // Changes the whole picture at 60 Hz, so the capture pace is the limit: two busy textures in
+  // turn, since flat colour would flatter any JPEG encoder.
   void keepChanging() {
-    thread_ = std::thread([this] {
+    Pixmap textures[2] = {texture(0), texture(1)};
+    thread_ = std::thread([this, textures] {
       for (unsigned long i = 0; running_; ++i) {
-        paint((i * 0x0f1f2f) & 0xffffff);
+        XSetWindowBackgroundPixmap(dpy_, window_, textures[i % 2]);
+        XClearWindow(dpy_, window_);
+        XSync(dpy_, False);
         std::this_thread::sleep_for(16ms);
       }
-      addHelperCpu();
     });
   }
 
@@ -115,6 +153,26 @@ class Painter {
   }
 
  private:
+  Pixmap texture(int variant) {
+    auto screen = DefaultScreen(dpy_);
+    int width = DisplayWidth(dpy_, screen), height = DisplayHeight(dpy_, screen);
+    auto* image = XCreateImage(dpy_, DefaultVisual(dpy_, screen), DefaultDepth(dpy_, screen), ZPixmap, 0, nullptr,
+                               width, height, 32, 0);
+    image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        unsigned v = static_cast<unsigned>((x * 7 + variant * 13) ^ (y * 5)) * 2654435761u;
+        unsigned shade = (x / 64 + y / 48 + variant) % 2 ? 0x404040 : 0xc0c0c0;
+        XPutPixel(image, x, y, (v >> 8 & 0x3f3f3f) + shade);
+      }
+    auto pixmap = XCreatePixmap(dpy_, window_, width, height, DefaultDepth(dpy_, screen));
+    auto gc = XCreateGC(dpy_, pixmap, 0, nullptr);
+    XPutImage(dpy_, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    XFreeGC(dpy_, gc);
+    XDestroyImage(image);
+    return pixmap;
+  }
+
   ::Display* dpy_;
   Window window_;
   std::atomic<bool> running_ = true;
@@ -173,9 +231,15 @@ struct Rig {
 
 void report(const char* key, double value) { std::printf("%s %.3f\n", key, value); }
 
-int grabOnly(double seconds) {
+int paintOnly(double seconds) {
   Painter painter;
   painter.keepChanging();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return 0;
+}
+
+int grabOnly(double seconds) {
+  ChangingScreen changing;
   std::atomic<int> frames = 0;
   Counted screen(frames);
   auto listing = screen.displays();
@@ -183,23 +247,20 @@ int grabOnly(double seconds) {
   if (screen.start(listing.displays.at(0), false, nullptr, nullptr)) return 1;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   screen.stop();
-  painter.stop();
-  auto cpu = cpuSeconds(RUSAGE_SELF) - before - helperCpu;
+  auto cpu = cpuSeconds(RUSAGE_SELF) - before;
   report("frames", frames);
   report("ms_per_frame", cpu * 1000 / std::max<int>(frames, 1));
   return 0;
 }
 
 int ours(double seconds) {
-  Painter painter;
-  painter.keepChanging();
+  ChangingScreen changing;
   Rig rig;
   auto before = cpuSeconds(RUSAGE_SELF);
   rig.begin();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   rig.capturer->stop();
-  painter.stop();
-  auto cpu = cpuSeconds(RUSAGE_SELF) - before - helperCpu;
+  auto cpu = cpuSeconds(RUSAGE_SELF) - before;
   auto cfg = rig.capturer->config();
   report("frames", rig.frames);
   report("fps", rig.frames / seconds);
@@ -212,42 +273,48 @@ int ours(double seconds) {
   return 0;
 }
 
-int bare(int count) {
-  Painter painter;
-  painter.paint(0x336699);
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The limit: TurboJPEG alone, with our settings, on each frame as the grab hands it over (scaled
+// first, untimed, when the output is smaller), so its input is as warm or cold as ours.
+int bare(double seconds) {
+  ChangingScreen changing;
   std::atomic<int> frames = 0;
   Counted screen(frames);
   auto display = screen.displays().displays.at(0);
   auto size = outputSize(display.width, display.height);
-  std::vector<std::uint8_t> pixels;
-  std::promise<void> grabbed;
-  bool once = false;
-  if (screen.start(display, false,
-                   [&](const Frame& frame) {
-                     if (frame.status != FrameStatus::complete || once) return;
-                     once = true;
-                     pixels.assign(frame.pixels, frame.pixels + static_cast<std::size_t>(frame.stride) * frame.height);
-                     grabbed.set_value();
-                   },
-                   nullptr))
-    return 1;
-  grabbed.get_future().wait();
-  screen.stop();
-  // The limit: the encode alone, of a frame already at the output size.
-  std::vector<std::uint8_t> sized(static_cast<std::size_t>(size.width) * size.height * 4);
-  for (int y = 0; y < size.height; ++y)
-    std::copy_n(&pixels[static_cast<std::size_t>(y * display.height / size.height) * display.pixels.width * 4],
-                size.width * 4, &sized[static_cast<std::size_t>(y) * size.width * 4]);
   auto* tj = tjInitCompress();
-  unsigned char* jpeg = tjAlloc(static_cast<int>(tjBufSize(size.width, size.height, TJSAMP_420)));
-  auto before = cpuSeconds(RUSAGE_SELF);
-  for (int i = 0; i < count; ++i) {
-    unsigned long length = tjBufSize(size.width, size.height, TJSAMP_420);
-    sized[static_cast<std::size_t>(i % size.height) * size.width * 4] ^= 0xff;
-    tjCompress2(tj, sized.data(), size.width, size.width * 4, size.height, TJPF_BGRX, &jpeg, &length, TJSAMP_420, 50,
-                TJFLAG_NOREALLOC);
-  }
-  report("ms_per_frame", (cpuSeconds(RUSAGE_SELF) - before) * 1000 / count);
+  unsigned long capacity = tjBufSize(size.width, size.height, TJSAMP_420);
+  unsigned char* jpeg = tjAlloc(static_cast<int>(capacity));
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(size.width) * size.height * 4);
+  double encodeCpu = 0;
+  int encoded = 0;
+  auto handler = [&](const Frame& frame) {
+    if (frame.status != FrameStatus::complete) return;
+    const std::uint8_t* pixels = frame.pixels;
+    int stride = frame.stride;
+    if (size.width != frame.width) {
+      libyuv::ARGBScale(frame.pixels, frame.stride, frame.width, frame.height, scaled.data(), size.width * 4,
+                        size.width, size.height, libyuv::kFilterBilinear);
+      pixels = scaled.data();
+      stride = size.width * 4;
+    }
+    unsigned long length = capacity;
+    auto before = threadCpuSeconds();
+    tjCompress2(tj, pixels, size.width, stride, size.height, TJPF_BGRX, &jpeg, &length, TJSAMP_420, 50,
+                TJFLAG_NOREALLOC | TJFLAG_FASTDCT);
+    encodeCpu += threadCpuSeconds() - before;
+    ++encoded;
+  };
+  if (screen.start(display, false, handler, nullptr)) return 1;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  screen.stop();
+  report("frames", encoded);
+  report("ms_per_frame", encodeCpu * 1000 / std::max(encoded, 1));
   tjFree(jpeg);
   tjDestroy(tj);
   return 0;
@@ -425,47 +492,55 @@ int latency(int changes) {
   return 0;
 }
 
-int viewers(int count, double seconds, bool stalled) {
-  Painter painter;
-  painter.keepChanging();
-  Rig rig;
-  rig.begin();
-  StreamServer stream(rig);
+// The phones: count viewers reading the stream, and one more that never reads when stalled;
+// prints the slowest viewer's parts per second over the seconds after a one-second warm-up.
+int view(std::uint16_t port, int count, double seconds, bool stalled) {
   std::atomic<bool> running = true;
   std::vector<std::atomic<int>> parts(count);
   std::vector<int> fds;
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i) {
-    fds.push_back(connectTo(stream.port));
+    fds.push_back(connectTo(port));
     threads.emplace_back([&, i, fd = fds.back()] {
       readParts(fd, running, [&](std::string_view, Clock::time_point) { ++parts[i]; });
-      addHelperCpu();
     });
   }
-  int stuck = stalled ? connectTo(stream.port, 4096) : -1;
+  int stuck = stalled ? connectTo(port, 4096) : -1;
+  std::this_thread::sleep_for(1s);
+  std::vector<int> before;
+  for (auto& p : parts) before.push_back(p);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  int slowest = INT_MAX;
+  for (int i = 0; i < count; ++i) slowest = std::min(slowest, parts[i] - before[i]);
+  running = false;
+  for (int fd : fds) shutdown(fd, SHUT_RDWR);
+  for (auto& t : threads) t.join();
+  for (int fd : fds) close(fd);
+  if (stuck >= 0) close(stuck);
+  report("min_viewer_fps", slowest / seconds);
+  return 0;
+}
+
+int viewers(int count, double seconds, bool stalled) {
+  ChangingScreen changing;
+  Rig rig;
+  rig.begin();
+  StreamServer stream(rig);
+  std::vector<std::string> args{"view", std::to_string(stream.port), std::to_string(count), std::to_string(seconds)};
+  if (stalled) args.push_back("stalled");
+  Helper phones(args);
   std::this_thread::sleep_for(1s);
   auto rssBefore = rssKiB();
   auto cpuBefore = cpuSeconds(RUSAGE_SELF);
-  auto helpersBefore = helperCpu.load();
   int framesBefore = rig.frames;
-  std::vector<int> partsBefore;
-  for (auto& p : parts) partsBefore.push_back(p);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  running = false;
-  int frames = rig.frames - framesBefore;
-  std::vector<int> got;
-  for (int i = 0; i < count; ++i) got.push_back(parts[i] - partsBefore[i]);
-  painter.stop();
-  for (int fd : fds) shutdown(fd, SHUT_RDWR);
-  for (auto& t : threads) t.join();
-  auto cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - (helperCpu - helpersBefore);
-  report("encoded_fps", frames / seconds);
-  report("min_viewer_fps", *std::min_element(got.begin(), got.end()) / seconds);
+  auto cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+  report("encoded_fps", (rig.frames - framesBefore) / seconds);
   report("server_cpu_percent", cpu * 100 / seconds);
   report("rss_mib", rssKiB() / 1024.0);
   report("rss_growth_mib", (rssKiB() - rssBefore) / 1024.0);
-  for (int fd : fds) close(fd);
-  if (stuck >= 0) close(stuck);
+  std::fflush(stdout);
+  phones.join();
   return 0;
 }
 
@@ -473,16 +548,20 @@ int viewers(int count, double seconds, bool stalled) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: capture_load grab|ours|idle SECONDS | bare FRAMES | latency CHANGES | viewers N SECONDS [stalled]\n");
+    std::fprintf(stderr, "usage: capture_load grab|ours|idle SECONDS | bare SECONDS | latency CHANGES | viewers N SECONDS [stalled]\n");
     return 2;
   }
   std::string mode = argv[1];
   double amount = std::atof(argv[2]);
+  if (mode == "paint") return paintOnly(amount);
   if (mode == "grab") return grabOnly(amount);
   if (mode == "ours") return ours(amount);
-  if (mode == "bare") return bare(static_cast<int>(amount));
+  if (mode == "bare") return bare(amount);
   if (mode == "idle") return idle(amount);
   if (mode == "latency") return latency(static_cast<int>(amount));
+  if (mode == "view" && argc >= 5)
+    return view(static_cast<std::uint16_t>(amount), std::atoi(argv[3]), std::atof(argv[4]),
+                argc > 5 && std::string(argv[5]) == "stalled");
   if (mode == "viewers" && argc >= 4)
     return viewers(static_cast<int>(amount), std::atof(argv[3]), argc > 4 && std::string(argv[4]) == "stalled");
   return 2;
