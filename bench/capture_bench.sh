@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Capture and streaming on private Xvfb screens whose whole picture keeps changing: CPU per
+# frame of our grab + scale + encode against the grab plus TurboJPEG alone (the limit) and
+# against ffmpeg's x11grab encoding MJPEG; CPU on a still screen; change-to-first-byte latency
+# at a loopback viewer; and 1, 8 and 32 viewers, with one more that never reads.
+#
+#   bench/capture_bench.sh [BUILD_DIR]     (default build/)
+#
+# VISTRELO_BENCH_SECONDS (default 4) sets each run's length, VISTRELO_BENCH_CHANGES (default
+# 200) the latency sample. CPU times leave out the X server and the threads that stand in for
+# the user and the phones.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+seconds=${VISTRELO_BENCH_SECONDS:-4}
+changes=${VISTRELO_BENCH_CHANGES:-200}
+
+work=$(mktemp -d)
+xvfbs=()
+cleanup() {
+  for pid in "${xvfbs[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${xvfbs[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+{ [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja
+  cmake --build "$build" --target capture_load; } >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; exit 1; }
+load=$build/bench/capture_load
+
+# Starts Xvfb of the given size on a display number of its own choosing, named in the variable.
+start_xvfb() {
+  local fifo=$work/display.$2 number
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp +extension DAMAGE +extension Composite \
+    3>"$fifo" >/dev/null 2>&1 &
+  xvfbs+=($!)
+  read -r number <"$fifo"
+  printf -v "$1" ':%s' "$number"
+}
+
+value() { awk -v key="$2" '$1 == key { print $2 }' <<<"$1"; }
+run() { DISPLAY=$1 "$load" "${@:2}"; }
+
+# ffmpeg grabbing the same changing screen: its CPU per frame, and bytes per frame beside ours.
+ffmpeg_frame() {
+  local display=$1 size=$2 output=$3 frames=$((seconds * 30))
+  DISPLAY=$display "$load" paint $((seconds + 3)) &
+  local painter=$!
+  sleep 1
+  local cpu
+  cpu=$( { /usr/bin/time -f "%U %S" ffmpeg -loglevel error -f x11grab -framerate 30 -video_size "$size" \
+            -i "$display" -frames:v "$frames" -vf "scale=$output" -c:v mjpeg -q:v 8 -pix_fmt yuvj420p \
+            -f mjpeg -y "$work/ff.mjpeg" >/dev/null; } 2>&1 | tail -1)
+  wait "$painter"
+  awk -v cpu="$cpu" -v frames="$frames" -v bytes="$(stat -c %s "$work/ff.mjpeg")" \
+    'BEGIN { split(cpu, t, " "); printf "%.2f %.0f\n", (t[1] + t[2]) * 1000 / frames, bytes / frames / 1024 }'
+}
+
+start_xvfb plain 1600x900
+start_xvfb hidpi 3024x1964
+
+printf '\n%-34s %12s %12s %12s %12s %10s\n' "per frame (CPU ms)" "grab" "bare JPEG" "grab+bare" "ours" "ours/limit"
+for screen in plain hidpi; do
+  display=${!screen}
+  grab=$(value "$(run "$display" grab "$seconds")" ms_per_frame)
+  bare=$(value "$(run "$display" bare "$seconds")" ms_per_frame)
+  ours=$(run "$display" ours "$seconds")
+  label="$([ $screen = plain ] && echo 1600x900 || echo 3024x1964) -> $(value "$ours" width | cut -d. -f1)x$(value "$ours" height | cut -d. -f1) @ $(value "$ours" fps | cut -d. -f1) fps"
+  awk -v l="$label" -v g="$grab" -v b="$bare" -v o="$(value "$ours" ms_per_frame)" \
+    'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %12.2f %10.2f\n", l, g, b, g + b, o, o / (g + b) }'
+  eval "ours_$screen=$(value "$ours" ms_per_frame) kib_$screen=$(value "$ours" jpeg_kib)"
+done
+
+printf '\n%-34s %12s %12s %12s %12s\n' "against ffmpeg x11grab mjpeg" "ffmpeg ms" "ours ms" "ffmpeg/ours" "KiB ff/ours"
+read -r ff_ms ff_kib < <(ffmpeg_frame "$plain" 1600x900 1600:900)
+awk -v f="$ff_ms" -v o="$ours_plain" -v fk="$ff_kib" -v ok="$kib_plain" \
+  'BEGIN { printf "%-34s %12.2f %12.2f %12.1f %7.0f/%-4.0f\n", "1600x900", f, o, f / o, fk, ok }'
+read -r ff_ms ff_kib < <(ffmpeg_frame "$hidpi" 3024x1964 1600:1039)
+awk -v f="$ff_ms" -v o="$ours_hidpi" -v fk="$ff_kib" -v ok="$kib_hidpi" \
+  'BEGIN { printf "%-34s %12.2f %12.2f %12.1f %7.0f/%-4.0f\n", "3024x1964 -> 1600x1039", f, o, f / o, fk, ok }'
+
+idle=$(run "$plain" idle "$seconds")
+printf '\n%-34s %11.2f%% of a core, %s frames encoded\n' "still screen" "$(value "$idle" cpu_percent)" \
+  "$(value "$idle" frames_encoded | cut -d. -f1)"
+
+latency=$(run "$plain" latency "$changes")
+printf '%-34s p50 %.1f ms, p99 %.1f ms over %s changes\n' "change to first byte at a viewer" \
+  "$(value "$latency" p50_ms)" "$(value "$latency" p99_ms)" "$(value "$latency" changes_seen | cut -d. -f1)"
+
+printf '\n%-34s %12s %12s %12s %12s %12s\n' "viewers (1600x900)" "encodes/s" "slowest fps" "server CPU" "RSS MiB" "RSS growth"
+for viewers in 1 8 32 "32 stalled"; do
+  set -- $viewers
+  out=$(run "$plain" viewers "$1" "$seconds" ${2:-})
+  awk -v l="$viewers$([ -n "${2:-}" ] && echo " + 1 not reading")" -v e="$(value "$out" encoded_fps)" \
+    -v m="$(value "$out" min_viewer_fps)" -v c="$(value "$out" server_cpu_percent)" \
+    -v r="$(value "$out" rss_mib)" -v g="$(value "$out" rss_growth_mib)" \
+    'BEGIN { sub(/ stalled/, "", l); printf "%-34s %12.1f %12.1f %11.1f%% %12.1f %12.2f\n", l, e, m, c, r, g }'
+done
+echo
+echo "goals: ours/limit <= 1.2; ffmpeg/ours >= 5; HiDPI under 8 ms; still under 1%; p50 < 15 ms, p99 < 45 ms"
