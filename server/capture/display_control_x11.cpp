@@ -38,9 +38,7 @@ class X11VirtualDisplay final : public VirtualDisplay {
 class X11DisplayControl final : public DisplayControl {
  public:
   X11DisplayControl() { quietX11Errors(); }
-  ~X11DisplayControl() override {
-    if (dpy_) XCloseDisplay(dpy_);
-  }
+  ~X11DisplayControl() override { closeDisplay(dpy_, lost_); }
 
   // Without any X display there is nothing awake to be stuck on.
   bool asleep() override {
@@ -93,7 +91,7 @@ class X11DisplayControl final : public DisplayControl {
   // Opens the display on first use and again after it went away.
   bool connected() {
     if (dpy_ && lost_) {
-      XCloseDisplay(dpy_);
+      closeDisplay(dpy_, lost_);
       dpy_ = nullptr;
     }
     if (!dpy_) {

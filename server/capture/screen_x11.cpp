@@ -85,7 +85,7 @@ class X11Screen final : public Screen {
   ~X11Screen() override {
     stop();
     release();
-    if (dpy_) XCloseDisplay(dpy_);
+    closeDisplay(dpy_, lost_);
   }
 
   Listing displays() override {
@@ -182,13 +182,14 @@ class X11Screen final : public Screen {
   }
 
   void release() {
-    if (!dpy_ || lost_) return;
-    if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
-    if (canvas_) XFreePixmap(dpy_, canvas_);
-    if (redirected_) XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
-    if (damage_) XDamageDestroy(dpy_, damage_);
-    if (attached_) XShmDetach(dpy_, &shm_);
-    XSync(dpy_, False);
+    if (dpy_ && !lost_) {
+      if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
+      if (canvas_) XFreePixmap(dpy_, canvas_);
+      if (redirected_) XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
+      if (damage_) XDamageDestroy(dpy_, damage_);
+      if (attached_) XShmDetach(dpy_, &shm_);
+      XSync(dpy_, False);
+    }
     if (shm_.shmaddr) shmdt(shm_.shmaddr);
     if (image_) {
       image_->data = nullptr;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <mutex>
+#include <vector>
 
 namespace vistrelo {
 namespace {
@@ -39,5 +40,18 @@ bool XErrorTrap::failed() {
 }
 
 void onConnectionLost(_XDisplay* display, bool* lost) { XSetIOErrorExitHandler(display, markLost, lost); }
+
+void closeDisplay(_XDisplay* display, bool lost) {
+  if (!display) return;
+  if (!lost) {
+    XCloseDisplay(display);
+    return;
+  }
+  // Closing would wait for ever on the lock Xlib still holds; a dead connection stays set aside.
+  static std::mutex mutex;
+  static std::vector<_XDisplay*> setAside;
+  std::lock_guard lock(mutex);
+  setAside.push_back(display);
+}
 
 }  // namespace vistrelo

@@ -21,4 +21,7 @@ class XErrorTrap {
 /// Tells the display's owner, instead of exiting, when the X server goes away.
 void onConnectionLost(_XDisplay* display, bool* lost);
 
+/// Closes a display; one whose server went away is only set aside, since Xlib leaves it locked.
+void closeDisplay(_XDisplay* display, bool lost);
+
 }  // namespace vistrelo

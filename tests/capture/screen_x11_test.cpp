@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <cstdlib>
 #include <mutex>
 
@@ -220,6 +221,25 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
   EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && pointerDrawn(f); }));
   screen->showCursor(false);
   EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && !pointerDrawn(f); }));
+  screen->stop();
+}
+
+TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
+  auto own = std::make_unique<test::Xvfb>("640x480x24");
+  auto saved = std::string(std::getenv("DISPLAY"));
+  setenv("DISPLAY", own->display().c_str(), 1);
+  auto screen = makeX11Screen(50ms);
+  setenv("DISPLAY", saved.c_str(), 1);
+  Frames frames;
+  std::promise<std::string> stopped;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), false, frames.handler(),
+                          [&](std::string why) { stopped.set_value(why); }),
+            std::nullopt);
+  ASSERT_TRUE(frames.waitFor(complete));
+  own.reset();
+  auto why = stopped.get_future();
+  ASSERT_EQ(why.wait_for(patience), std::future_status::ready);
+  EXPECT_EQ(why.get(), "X display connection lost");
   screen->stop();
 }
 
