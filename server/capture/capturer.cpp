@@ -89,4 +89,8 @@ void showCursor(Capture& capture, bool on) {
   if (auto cap = capture.cap) capture.seams.detach([cap, on] { cap->showCursor(on); });
 }
 
+void refilter(Capture& capture) {
+  if (auto cap = capture.cap) capture.seams.detach([cap] { cap->refilter(); });
+}
+
 }  // namespace vistrelo

@@ -57,4 +57,7 @@ class Capturer {
 /// Records whether the pointer is shown and tells the current capturer, off q. Runs on q.
 void showCursor(Capture& capture, bool on);
 
+/// Has the current capturer, if any, leave out the app's windows as they are now, off q. Runs on q.
+void refilter(Capture& capture);
+
 }  // namespace vistrelo

@@ -196,6 +196,15 @@ TEST_F(Watchdog, APointerShownDuringTheStartReachesTheNewCapturer) {
   EXPECT_TRUE(capture.cap->config().showsCursor);
 }
 
+TEST_F(Watchdog, RefilterReachesTheCurrentCapturerOnly) {
+  refilter(capture);  // nobody to tell yet
+  startWatchdog(server, capture);
+  settle();
+  refilter(capture);
+  settle();
+  EXPECT_EQ(screens[0]->refilters, 1);
+}
+
 TEST_F(Watchdog, StuckOnlyPastTwentySecondsAwakeWithoutFrames) {
   startWatchdog(server, capture);
   settle();
