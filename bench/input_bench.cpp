@@ -95,7 +95,7 @@ void BM_MoveFromInputQueueToXClient(benchmark::State& state) {
   });
   closed.get_future().wait();
 }
-BENCHMARK(BM_MoveFromInputQueueToXClient)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MoveFromInputQueueToXClient)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The built server with a HOME of its own that trusts the bench's token.
 class Server_ {
@@ -174,10 +174,23 @@ class InputClient {
   [[nodiscard]] bool connected() const { return ssl_ != nullptr; }
 
   /// Sends one command; the status of its answer, 0 when the connection failed.
-  int post(const std::string& body) {
-    std::string request = "POST /input HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  int post(const std::string& body) { return post(body, 1); }
+
+  /// Sends the command `depth` times in one write, then reads the answers; the last status.
+  int post(const std::string& body, int depth) {
+    std::string request;
+    for (int i = 0; i < depth; ++i) {
+      request += "POST /input HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
     if (SSL_write(ssl_, request.data(), static_cast<int>(request.size())) <= 0) return 0;
+    int status = 0;
+    for (int i = 0; i < depth; ++i) status = readAnswer();
+    return status;
+  }
+
+ private:
+  int readAnswer() {
     std::size_t end;
     while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
       char buffer[4096];
@@ -190,7 +203,6 @@ class InputClient {
     return status;
   }
 
- private:
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
   int fd_ = -1;
@@ -211,12 +223,14 @@ void BM_PostInputOverTls(benchmark::State& state) {
   auto client = connectTo(server);
   if (!client) return state.SkipWithError("the server did not come up");
   if (client->post(R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
+  int depth = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    if (client->post(R"({"t":"scroll","dy":0})") != 204) return state.SkipWithError("an answer was not 204");
+    if (client->post(R"({"t":"scroll","dy":0})", depth) != 204) return state.SkipWithError("an answer was not 204");
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * depth);
 }
-BENCHMARK(BM_PostInputOverTls)->Unit(benchmark::kMicrosecond)->MinTime(2);
+// One request at a time, as a phone sends them, and 16 in flight, which measures the server alone.
+BENCHMARK(BM_PostInputOverTls)->ArgName("in_flight")->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond)->MinTime(2)->UseRealTime();
 
 void BM_MoveFromTlsClientToXClient(benchmark::State& state) {
   Server_ server;
@@ -226,7 +240,7 @@ void BM_MoveFromTlsClientToXClient(benchmark::State& state) {
   if (client->post(R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
   measureMoves(state, recorder, [&](const std::string& body) { (void)client->post(body); });
 }
-BENCHMARK(BM_MoveFromTlsClientToXClient)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MoveFromTlsClientToXClient)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace vistrelo
