@@ -67,7 +67,7 @@ class FakeDisplays : public DisplayControl {
 
  private:
   struct Virtual : VirtualDisplay {
-    explicit Virtual(std::shared_ptr<int> count) : count(std::move(count)) { ++*this->count; }
+    explicit Virtual(std::shared_ptr<int> live) : count(std::move(live)) { ++*count; }
     ~Virtual() override { --*count; }
     std::shared_ptr<int> count;
   };
