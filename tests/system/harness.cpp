@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -20,16 +21,26 @@ extern char** environ;
 
 namespace vistrelo::test {
 
+// Ports come from below the kernel's ephemeral range, so no client socket of a test running
+// beside this one takes the port between this check and the server's bind; the random start
+// keeps parallel tests apart.
 std::uint16_t freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  constexpr unsigned low = 20000, count = 12000;
+  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+  for (unsigned attempt = 0; attempt < count; ++attempt) {
+    auto port = static_cast<std::uint16_t>(low + random() % count);
+    int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int off = 0;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (free) return port;
+  }
+  return 0;
 }
 
 namespace {
