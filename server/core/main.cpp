@@ -7,6 +7,8 @@
 #include "server/core/command_line.h"
 #include "server/core/run_server.h"
 #include "server/core/selftest.h"
+#include "server/capture/capture_checks.h"
+#include "server/input/input_checks.h"
 #include "server/pairing/pairing_checks.h"
 
 namespace {
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   switch (vistrelo::modeOf(args)) {
     case vistrelo::Mode::selftest:
-      return vistrelo::selftest({vistrelo::coreChecks(), vistrelo::pairingChecks()});
+      return vistrelo::selftest(
+          {vistrelo::coreChecks(), vistrelo::pairingChecks(), vistrelo::inputChecks(), vistrelo::captureChecks()});
     case vistrelo::Mode::help:
       std::fputs(usage, stdout);
       return 0;

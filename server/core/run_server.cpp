@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,18 @@
 #include "server/core/status.h"
 #include "server/core/tls_identity.h"
 #include "server/core/transport_asio.h"
+#include "server/capture/capture.h"
+#include "server/capture/capturer.h"
+#include "server/capture/closed_lid.h"
+#include "server/capture/screen_x11.h"
+#include "server/capture/stream.h"
+#include "server/capture/watchdog.h"
+#include "server/input/events_x11.h"
+#include "server/input/handle_input.h"
+#include "server/input/input_queue.h"
+#include "server/input/keysyms.h"
+#include "server/input/local_mouse.h"
+#include "server/input/lock_session.h"
 #include "server/pairing/lock_file.h"
 #include "server/pairing/pair_route.h"
 #include "server/pairing/pairing_state.h"
@@ -47,6 +60,14 @@ void notePermissions() {
   if (!permissions.input) say("NOTE: Accessibility missing");
   auto yesNo = [](bool yes) { return yes ? "yes" : "no"; };
   say(std::string("Input: AX ") + yesNo(permissions.input) + ", post " + yesNo(permissions.input));
+}
+
+// The X display's event services, or none at all without a display or XTEST.
+std::unique_ptr<Events> openEvents(asio::io_context& iq) {
+  X11EventsOptions options{.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
+                           .lockSession = [] { lockSession(); }};
+  if (auto x11 = X11Events::open(iq, std::move(options))) return x11;
+  return std::make_unique<NoEvents>();
 }
 
 // Signals arrive as ordinary callbacks on q, never in signal context.
@@ -91,6 +112,17 @@ void runServer(const std::vector<std::string>& args) {
   notePermissions();
   if (server.config.keepAwake) startKeepAwake();
 
+  Capture capture{.seams = x11CaptureSeams()};
+  server.routes.stream = [&server, &capture](const std::shared_ptr<Conn>& conn) { openStream(server, capture, conn); };
+  InputQueue inputQueue;
+  auto events = openEvents(inputQueue.iq());
+  Input input{.events = *events,
+              .server = server,
+              .cursor = {.showCursor = [&capture](bool on) { showCursor(capture, on); }},
+              .refilter = [&capture] { refilter(capture); }};
+  server.routes.input = inputRoute(inputQueue.iq(), input);
+  server.routes.lockScreen = lockScreenRoute(inputQueue.iq(), input);
+
   auto listener = makeAsioListener(q, server.config.port, *identity);
   if (!listener) fail("Error: port " + std::to_string(server.config.port) + " not usable");
   listener->setFailureHandler([](const std::string& description) { fail("Error: listener " + description); });
@@ -104,6 +136,12 @@ void runServer(const std::vector<std::string>& args) {
   for (const auto& address : lanIPs(false)) {
     say("https://" + address + ":" + std::to_string(server.config.port));
   }
+
+  asio::post(q, [&server, &capture] { startWatchdog(server, capture); });
+  if (server.config.lidPolling) asio::post(q, [&server, &capture] { startLidPolling(server, capture); });
+  LocalMouseWatcher watcher;
+  watchLocalMouse(watcher, input);
+  startRepush(server, capture);
 
   auto work = asio::make_work_guard(q);
   q.run();

@@ -1,0 +1,13 @@
+#pragma once
+// The capture side's part of the self-test.
+
+#include <vector>
+
+#include "server/core/selftest.h"
+
+namespace vistrelo {
+
+/// Sleep-setting parsing.
+[[nodiscard]] std::vector<Check> captureChecks();
+
+}  // namespace vistrelo

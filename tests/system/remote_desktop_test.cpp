@@ -1,0 +1,120 @@
+// A trusted phone sees the screen and drives the pointer: the built server on a private X server.
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <nlohmann/json.hpp>
+
+#include "server/core/guards.h"
+#include "tests/support/xvfb.h"
+#include "tests/system/harness.h"
+
+// Last: Xlib's macros (None, Status) collide with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace vistrelo::test {
+namespace {
+
+const std::string token = "remote-desktop-token";
+
+class RemoteDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(x.display().empty());
+    auto folder = home.path() / "Library/Application Support/Vistrelo";
+    std::filesystem::create_directories(folder);
+    putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
+    server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},
+                                                       .environment = {{"DISPLAY", x.display()}}});
+    ASSERT_TRUE(server->waitUntilListening(port));
+  }
+
+  std::optional<Response> post(TlsClient& client, const nlohmann::json& command, bool authorised = true) {
+    std::map<std::string, std::string> headers;
+    if (authorised) headers["Authorization"] = "Bearer " + token;
+    return client.request("POST", "/input", headers, command.dump());
+  }
+
+  Xvfb x{"1600x900x24"};
+  TempFolder home;
+  std::uint16_t port = freePort();
+  std::optional<ServerProcess> server;
+};
+
+// The size of the first JPEG in a Motion-JPEG stream's bytes, once it is all there.
+std::optional<std::pair<int, int>> firstPictureSize(const std::string& stream) {
+  auto start = stream.find("\xff\xd8");
+  auto end = stream.find("\xff\xd9", start);
+  if (start == std::string::npos || end == std::string::npos) return std::nullopt;
+  tjhandle decoder = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  auto jpeg = reinterpret_cast<const unsigned char*>(stream.data() + start);
+  int failed = tjDecompressHeader3(decoder, jpeg, end + 2 - start, &width, &height, &subsampling, &colorspace);
+  tjDestroy(decoder);
+  if (failed) return std::nullopt;
+  return std::pair{width, height};
+}
+
+TEST_F(RemoteDesktop, ATrustedPhoneGetsTheLiveScreenAsMotionJpeg) {
+  TlsClient viewer(port);
+  ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}})));
+  std::string bytes;
+  std::optional<std::pair<int, int>> size;
+  for (int reads = 0; reads < 100 && !size; ++reads) {
+    bytes += viewer.readSome(1 << 20, 200ms);
+    size = firstPictureSize(bytes);
+  }
+  ASSERT_TRUE(size) << bytes.substr(0, 200);
+  EXPECT_TRUE(bytes.starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_NE(bytes.find("multipart/x-mixed-replace"), std::string::npos);
+  EXPECT_EQ(*size, std::pair(1600, 900));
+}
+
+TEST_F(RemoteDesktop, InputMovesTheRealPointer) {
+  TlsClient phone(port);
+  auto answer = post(phone, {{"t", "move"}, {"x", 0.25}, {"y", 0.5}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 204);
+
+  Display* display = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(display, nullptr);
+  int rootX = -1, rootY = -1;
+  for (int tries = 0; tries < 100 && (rootX != 400 || rootY != 450); ++tries) {
+    Window root, child;
+    int winX, winY;
+    unsigned int mask;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    std::this_thread::sleep_for(20ms);
+  }
+  XCloseDisplay(display);
+  EXPECT_EQ(rootX, 400);
+  EXPECT_EQ(rootY, 450);
+}
+
+TEST_F(RemoteDesktop, StreamAndInputNeedATrustedToken) {
+  TlsClient client(port);
+  auto stream = client.request("GET", "/stream", {{"Authorization", "Bearer wrong"}});
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->status, 401);
+  EXPECT_EQ(stream->body, R"({"error":"auth"})");
+  auto input = post(client, {{"t", "move"}, {"x", 0}, {"y", 0}}, false);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->status, 401);
+}
+
+TEST_F(RemoteDesktop, TheLastViewerLeavingUnderTheCurtainEndsIt) {
+  {
+    TlsClient viewer(port);
+    ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}})));
+    ASSERT_FALSE(viewer.readSome(12, 5s).empty());
+    TlsClient phone(port);
+    auto answer = post(phone, {{"t", "curtain"}, {"on", true}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 204);
+    EXPECT_TRUE(server->waitForLine("CURTAIN 1"));
+  }
+  EXPECT_TRUE(server->waitForLine("CURTAIN 0"));
+}
+
+}  // namespace
+}  // namespace vistrelo::test
