@@ -1,6 +1,6 @@
 #include "server/input/json_fields.h"
 
-#include <cmath>
+#include "server/core/json_number.h"
 
 namespace vistrelo {
 namespace {
@@ -16,11 +16,7 @@ const nlohmann::json* field(const nlohmann::json& command, std::string_view key)
 std::optional<double> numberField(const nlohmann::json& command, std::string_view key) {
   const auto* value = field(command, key);
   if (!value) return std::nullopt;
-  if (value->is_boolean()) return value->get<bool>() ? 1.0 : 0.0;
-  if (!value->is_number()) return std::nullopt;
-  auto number = value->get<double>();
-  if (!std::isfinite(number)) return std::nullopt;
-  return number;
+  return num(*value);
 }
 
 std::optional<std::string> stringField(const nlohmann::json& command, std::string_view key) {

@@ -17,13 +17,6 @@ void appendFixed3(std::string& out, double value) {
 
 }  // namespace
 
-std::optional<double> num(const nlohmann::json& value) {
-  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-  if (!value.is_number()) return std::nullopt;
-  double number = value.get<double>();
-  if (!std::isfinite(number)) return std::nullopt;
-  return number;
-}
 
 std::optional<std::pair<double, double>> parseLoc(const nlohmann::json& value) {
   if (!value.is_array() || value.size() != 2) return std::nullopt;

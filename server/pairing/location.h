@@ -7,11 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vistrelo {
+#include "server/core/json_number.h"
 
-/// A JSON number or boolean with a finite value, as a double; none for anything else, null
-/// (an absent member) included.
-[[nodiscard]] std::optional<double> num(const nlohmann::json& value);
+namespace vistrelo {
 
 /// Latitude and longitude from a two-number array within ±90 and ±180; none otherwise.
 [[nodiscard]] std::optional<std::pair<double, double>> parseLoc(const nlohmann::json& value);

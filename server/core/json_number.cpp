@@ -1,0 +1,15 @@
+#include "server/core/json_number.h"
+
+#include <cmath>
+
+namespace vistrelo {
+
+std::optional<double> num(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+  if (!value.is_number()) return std::nullopt;
+  double number = value.get<double>();
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+}  // namespace vistrelo
