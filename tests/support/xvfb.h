@@ -22,7 +22,8 @@ class Xvfb {
   explicit Xvfb(const std::string& screen = "1600x900x24", std::vector<std::string> extra = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+    // setpriv ties Xvfb's life to this program's, so a test that dies takes its X server along.
+    std::vector<std::string> args{"setpriv", "--pdeathsig", "KILL", "--", "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                   screen, "-nolisten", "tcp", "-noreset", "+extension", "XTEST",
                                   "+extension", "DAMAGE", "+extension", "Composite"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -33,7 +34,7 @@ class Xvfb {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, "setpriv", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;

@@ -73,7 +73,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 ServerProcess::ServerProcess(const std::filesystem::path& home, Options options) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  std::vector<std::string> argv = options.wrapper;
+  // setpriv ties the server's life to the test's, so a test that dies leaves no server behind.
+  std::vector<std::string> argv{"setpriv", "--pdeathsig", "KILL", "--"};
+  argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
   argv.push_back(VISTRELO_SERVER);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   auto env = environmentFor(home, options);
