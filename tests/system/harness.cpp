@@ -180,6 +180,9 @@ std::optional<int> ServerProcess::wait(std::chrono::milliseconds timeout) {
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(10ms);
   }
+  // Every line the process wrote is read before its end is reported.
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, 2s, [this] { return ended_; });
   return status_;
 }
 

@@ -54,7 +54,8 @@ class ServerProcess {
   [[nodiscard]] std::vector<std::string> lines() const;
 
   void signal(int number) const;
-  /// Waits for the process to end; its exit status, or none after the timeout.
+  /// Waits for the process to end and its output to be read; its exit status, or none after
+  /// the timeout.
   std::optional<int> wait(std::chrono::milliseconds timeout = 10s);
   [[nodiscard]] pid_t pid() const { return pid_; }
 
