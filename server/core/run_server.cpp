@@ -80,6 +80,26 @@ void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) 
   });
 }
 
+std::unique_ptr<Listener> listen(asio::io_context& q, Server& server, const TlsIdentity& identity) {
+  auto listener = makeAsioListener(q, server.config.port, identity);
+  if (!listener) fail("Error: port " + std::to_string(server.config.port) + " not usable");
+  listener->setFailureHandler([](const std::string& description) { fail("Error: listener " + description); });
+  listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
+  return listener;
+}
+
+// The record is made once: addresses that change later are not announced.
+std::unique_ptr<Advertisement> advertiseOnNetwork(const Server& server) {
+  return advertise(server.computerName, "_vistrelo._tcp", server.config.port,
+                   {{"a", joined(lanIPs(true), ',')},
+                    {"p", std::to_string(server.config.port)},
+                    {"f", server.fingerprint.substr(0, 16)}});
+}
+
+void printAddresses(const Server& server) {
+  for (const auto& address : lanIPs(false)) say("https://" + address + ":" + std::to_string(server.config.port));
+}
+
 }  // namespace
 
 void runServer(const std::vector<std::string>& args) {
@@ -123,19 +143,10 @@ void runServer(const std::vector<std::string>& args) {
   server.routes.input = inputRoute(inputQueue.iq(), input);
   server.routes.lockScreen = lockScreenRoute(inputQueue.iq(), input);
 
-  auto listener = makeAsioListener(q, server.config.port, *identity);
-  if (!listener) fail("Error: port " + std::to_string(server.config.port) + " not usable");
-  listener->setFailureHandler([](const std::string& description) { fail("Error: listener " + description); });
-  listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
-
-  auto advertisement = advertise(server.computerName, "_vistrelo._tcp", server.config.port,
-                                 {{"a", joined(lanIPs(true), ',')},
-                                  {"p", std::to_string(server.config.port)},
-                                  {"f", server.fingerprint.substr(0, 16)}});
+  auto listener = listen(q, server, *identity);
+  auto advertisement = advertiseOnNetwork(server);
   listener->start();
-  for (const auto& address : lanIPs(false)) {
-    say("https://" + address + ":" + std::to_string(server.config.port));
-  }
+  printAddresses(server);
 
   asio::post(q, [&server, &capture] { startWatchdog(server, capture); });
   if (server.config.lidPolling) asio::post(q, [&server, &capture] { startLidPolling(server, capture); });
