@@ -7,9 +7,14 @@ scripts/install-deps.sh
 scripts/build.sh build
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1600x900x24 -nolisten tcp 2>/dev/null)
-  read -r number <&3
+  ready=$(mktemp -u)
+  mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null' EXIT
+  read -r number <"$ready"
+  rm -f "$ready"
   export DISPLAY=":$number"
   echo "No display here: serving a virtual screen on $DISPLAY"
 fi
-exec build/vistrelo-server "$@"
+build/vistrelo-server "$@"
