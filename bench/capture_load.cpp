@@ -336,7 +336,12 @@ int idle(double seconds) {
 // A transport without TLS, enough to carry the stream over loopback.
 class Tcp final : public Connection {
  public:
-  explicit Tcp(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+  // Without Nagle's algorithm, as the server's own transport: otherwise a part's last segment can
+  // wait for the viewer's delayed acknowledgement, some 40 ms.
+  explicit Tcp(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {
+    std::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  }
   std::optional<std::string> remoteHost() const override { return "127.0.0.1"; }
   void setStateHandler(StateHandler handler) override { state_ = std::move(handler); }
   void start() override {}
