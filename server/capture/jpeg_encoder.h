@@ -1,6 +1,6 @@
 #pragma once
-// Frames to JPEG: libyuv scaling when the output is smaller, TurboJPEG at quality 50, with every
-// buffer reused from frame to frame.
+// Frames to JPEG at quality 50, scaled with libyuv when the output is smaller, a band of rows at
+// a time so that the scaled picture never leaves the cache; every buffer is reused.
 
 #include <cstdint>
 #include <memory>
@@ -24,12 +24,12 @@ class JpegEncoder {
   [[nodiscard]] Chunk encode(const Frame& frame, OutputSize size);
 
  private:
+  struct Compressor;
+
   [[nodiscard]] std::shared_ptr<std::string> freeBuffer();
 
-  void* tj_;
-  std::vector<std::uint8_t> scaled_;
-  unsigned char* jpeg_ = nullptr;
-  unsigned long capacity_ = 0;
+  std::unique_ptr<Compressor> compressor_;
+  std::vector<std::uint8_t> band_;
   std::vector<std::shared_ptr<std::string>> buffers_;
 };
 
