@@ -16,6 +16,7 @@
 #include "server/core/keep_awake.h"
 #include "server/core/lan_ips.h"
 #include "server/core/permissions.h"
+#include "server/core/screensaver.h"
 #include "server/core/status.h"
 #include "server/core/tls_identity.h"
 #include "server/core/transport_asio.h"
@@ -130,7 +131,10 @@ void runServer(const std::vector<std::string>& args) {
   handleSignals(signals, server, pairing);
 
   notePermissions();
-  if (server.config.keepAwake) startKeepAwake();
+  if (server.config.keepAwake) {
+    startKeepAwake();
+    suspendScreensaver();
+  }
 
   Capture capture{.seams = x11CaptureSeams()};
   server.routes.stream = [&server, &capture](const std::shared_ptr<Conn>& conn) { openStream(server, capture, conn); };

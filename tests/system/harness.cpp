@@ -52,9 +52,9 @@ std::vector<std::string> environmentFor(const std::filesystem::path& home, const
     auto equals = text.find('=');
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
-  for (const auto& name : options.unset) variables.erase(name);
   variables["HOME"] = home.string();
-  variables["VISTRELO_SLEEP"] = "1";  // tests never hold the machine awake
+  variables["VISTRELO_SLEEP"] = "1";  // tests hold the machine awake only when they unset this
+  for (const auto& name : options.unset) variables.erase(name);
   for (const auto& [name, value] : options.environment) variables[name] = value;
   std::vector<std::string> result;
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);

@@ -14,6 +14,10 @@
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
 
+// Last: Xlib's macros (None, Status) collide with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
 namespace vistrelo::test {
 namespace {
 
@@ -62,6 +66,34 @@ TEST(ServerStart, OnADisplayWithXTestInputIsAvailable) {
   Running server({.environment = {{"DISPLAY", x.display()}}});
   ASSERT_TRUE(server.process->waitForLine("Input: AX yes, post yes"));
   for (const auto& line : server.process->lines()) EXPECT_FALSE(line.starts_with("NOTE: ")) << line;
+}
+
+TEST(ServerStart, KeepingAwakeHoldsTheScreensaverOffUntilTheServerEnds) {
+  Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  Display* display = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(display, nullptr);
+  XSetScreenSaver(display, 1, 1, DontPreferBlanking, AllowExposures);  // saver after 1 s idle
+  auto saverOnWithin = [&](std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    bool on = false;
+    while (!on && std::chrono::steady_clock::now() < deadline) {
+      XScreenSaverQueryInfo(display, DefaultRootWindow(display), info);
+      on = info->state == ScreenSaverOn;
+      std::this_thread::sleep_for(50ms);
+    }
+    XFree(info);
+    return on;
+  };
+  {
+    Running server({.environment = {{"DISPLAY", x.display()}}, .unset = {"VISTRELO_SLEEP"}});
+    ASSERT_TRUE(server.listening);
+    XResetScreenSaver(display);
+    EXPECT_FALSE(saverOnWithin(2500ms));
+  }
+  EXPECT_TRUE(saverOnWithin(5s));
+  XCloseDisplay(display);
 }
 
 TEST(ServerStart, PortMayCarryAPlusSignAndLaterArgumentsAreIgnored) {
