@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libasio-dev libssl-dev openssl nlohmann-json3-dev libicu-dev
-  libturbojpeg0-dev libyuv-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev
   libx11-dev libxext-dev libxdamage-dev libxrandr-dev libxcomposite-dev libxrender-dev
   libxfixes-dev libxtst-dev libxi-dev libxss-dev
   libavahi-client-dev qt6-base-dev
