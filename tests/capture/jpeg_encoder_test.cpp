@@ -85,5 +85,17 @@ TEST(JpegEncoderTest, NoPixelsOrNoSizeGiveNothing) {
   EXPECT_FALSE(encoder.encode(Frame{FrameStatus::complete, pixels.data(), 8, 8, 32}, {0, 8}));
 }
 
+TEST(JpegEncoderTest, ACompressorErrorFailsOneFrameAndTheNextEncodes) {
+  JpegEncoder encoder;
+  constexpr int tooWide = 70000;  // JPEG's limit is 65500 pixels a side
+  auto wide = picture(tooWide, 2, tooWide * 4, 0);
+  EXPECT_FALSE(encoder.encode(Frame{FrameStatus::complete, wide.data(), tooWide, 2, tooWide * 4}, {tooWide, 2}));
+  auto pixels = picture(64, 48, 64 * 4, 3);
+  Frame frame{FrameStatus::complete, pixels.data(), 64, 48, 64 * 4};
+  auto jpeg = encoder.encode(frame, {64, 48});
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(*jpeg, reference(frame, {64, 48}));
+}
+
 }  // namespace
 }  // namespace vistrelo
