@@ -24,9 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-{ [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja
-  cmake --build "$build" --target capture_load; } >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log" >&2; exit 1; }
+source "$root/bench/common.sh"
+build_targets capture_load
 load=$build/bench/capture_load
 
 # Starts Xvfb of the given size on a display number of its own choosing, named in the variable.

@@ -21,20 +21,9 @@ cleanup() {
 trap cleanup EXIT
 umask 077
 
-{ [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja
-  cmake --build "$build" --target vistrelo-server vistrelo-phone; } >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log" >&2; exit 1; }
+source "$root/bench/common.sh"
+build_targets vistrelo-server vistrelo-phone
 phone=$build/tools/vistrelo-phone
-
-# A free port outside the ephemeral range, so the clients' own ports never take it.
-free_port() {
-  local used port
-  used=$(ss -Htan | awk '{ sub(/.*:/, "", $4); print $4 }')
-  for port in $(shuf -i 20000-32000 -n 100); do
-    grep -qx "$port" <<<"$used" || { echo "$port"; return 0; }
-  done
-  return 1
-}
 
 # Reads the server's status lines until one starts with the prefix; that line in $line.
 await_line() {
