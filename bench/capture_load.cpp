@@ -371,10 +371,10 @@ class Tcp final : public Connection {
 };
 
 struct StreamServer {
-  explicit StreamServer(Rig& rig) : rig(rig), acceptor(rig.q, {asio::ip::address_v4::loopback(), 0}) {
+  explicit StreamServer(Rig& shared) : rig(shared), acceptor(shared.q, {asio::ip::address_v4::loopback(), 0}) {
     port = acceptor.local_endpoint().port();
     asio::post(rig.q, [this] {
-      startRepush(this->rig.server, this->rig.capture);
+      startRepush(rig.server, rig.capture);
       accept();
     });
   }

@@ -163,10 +163,6 @@ void respond(Server& server, const std::shared_ptr<Conn>& conn, int code, std::s
   });
 }
 
-std::string serialized(const nlohmann::json& object) {
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlohmann::json& object) {
   respond(server, conn, code, "application/json", serialized(object));
   return true;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/core/json_text.h"
 #include "server/core/server.h"
 
 namespace vistrelo {
@@ -41,9 +42,6 @@ void next(Server& server, const std::shared_ptr<Conn>& conn);
 /// Frames and sends one complete response; then reads on or closes as keep says.
 void respond(Server& server, const std::shared_ptr<Conn>& conn, int code,
              std::string_view contentType = "text/plain", std::string body = {});
-
-/// Compact JSON text; text that is not UTF-8 is replaced rather than refused.
-[[nodiscard]] std::string serialized(const nlohmann::json& object);
 
 /// Sends the object, compact, as application/json. Always true: the request was handled.
 bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlohmann::json& object);

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/core/json_number.h"
+#include "server/core/json_text.h"
 
 namespace vistrelo {
 

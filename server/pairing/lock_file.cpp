@@ -1,9 +1,9 @@
 #include "server/pairing/lock_file.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <nlohmann/json.hpp>
+
+#include "server/core/json_text.h"
+#include "server/core/read_file.h"
 
 namespace vistrelo {
 
@@ -31,7 +31,7 @@ std::optional<Fail> decodeEntry(const json& value) {
 std::string encodeLock(const Fails& fails) {
   json object = json::object();
   for (const auto& [key, fail] : fails) object[key] = {{"ts", fail.ts}, {"until", fail.until}};
-  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+  return serialized(object);
 }
 
 std::optional<Fails> decodeLock(std::string_view text) {
@@ -47,11 +47,9 @@ std::optional<Fails> decodeLock(std::string_view text) {
 }
 
 std::optional<Fails> loadLock(const DataFolder& folder) {
-  std::ifstream file(folder.lockFile(), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::nullopt;
-  return decodeLock(text);
+  auto text = readFile(folder.lockFile());
+  if (!text) return std::nullopt;
+  return decodeLock(*text);
 }
 
 void saveLock(const DataFolder& folder, Fails& fails, double now) {

@@ -1,28 +1,13 @@
 #include "server/pairing/trust_store.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+
+#include "server/core/http_parser.h"
+#include "server/core/json_text.h"
+#include "server/core/read_file.h"
 
 namespace vistrelo {
 namespace {
-
-[[nodiscard]] bool isTokenHash(const std::string& key) {
-  return key.size() == 64 && std::all_of(key.begin(), key.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
-[[nodiscard]] std::optional<std::string> readWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // The file's members before the key filter; empty unless it is an object of strings only.
 [[nodiscard]] Devices decodeDevices(const std::string& text) {
@@ -39,10 +24,10 @@ namespace {
 }  // namespace
 
 Devices loadDevices(const std::filesystem::path& file) {
-  const auto text = readWhole(file);
+  const auto text = readFile(file);
   if (!text) return {};
   auto devices = decodeDevices(*text);
-  if (std::erase_if(devices, [](const auto& member) { return !isTokenHash(member.first); }) > 0) {
+  if (std::erase_if(devices, [](const auto& member) { return !isHex(member.first, 64); }) > 0) {
     (void)writeSecure(encodeDevices(devices), file);
   }
   return devices;
@@ -58,7 +43,7 @@ void saveDevices(const DataFolder& folder, const Devices& trusted) {
 }
 
 std::string encodeDevices(const Devices& devices) {
-  return nlohmann::json(devices).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return serialized(nlohmann::json(devices));
 }
 
 }  // namespace vistrelo

@@ -11,7 +11,7 @@ namespace vistrelo {
 namespace {
 
 // A busy picture, so that a misplaced or stale row changes the bytes.
-std::vector<std::uint8_t> picture(int width, int height, int stride, unsigned seed) {
+std::vector<std::uint8_t> picture(int height, int stride, unsigned seed) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 2654435761u + seed) >> 13);
   return pixels;
@@ -51,7 +51,7 @@ TEST(JpegEncoderTest, BandsGiveTheBytesOfAWholeFrameEncode) {
   };
   JpegEncoder encoder;
   for (const auto& c : cases) {
-    auto pixels = picture(c.width, c.height, c.stride, 7);
+    auto pixels = picture(c.height, c.stride, 7);
     Frame frame{FrameStatus::complete, pixels.data(), c.width, c.height, c.stride};
     auto jpeg = encoder.encode(frame, c.size);
     ASSERT_TRUE(jpeg) << c.width << "x" << c.height;
@@ -61,7 +61,7 @@ TEST(JpegEncoderTest, BandsGiveTheBytesOfAWholeFrameEncode) {
 
 TEST(JpegEncoderTest, HeldBytesStayWhileFreedBuffersAreReused) {
   JpegEncoder encoder;
-  auto first = picture(302, 197, 302 * 4, 1), second = picture(302, 197, 302 * 4, 2);
+  auto first = picture(197, 302 * 4, 1), second = picture(197, 302 * 4, 2);
   Frame a{FrameStatus::complete, first.data(), 302, 197, 302 * 4}, b{FrameStatus::complete, second.data(), 302, 197, 302 * 4};
   auto held = encoder.encode(a, {160, 104});
   ASSERT_TRUE(held);
@@ -80,7 +80,7 @@ TEST(JpegEncoderTest, HeldBytesStayWhileFreedBuffersAreReused) {
 
 TEST(JpegEncoderTest, NoPixelsOrNoSizeGiveNothing) {
   JpegEncoder encoder;
-  auto pixels = picture(8, 8, 32, 0);
+  auto pixels = picture(8, 32, 0);
   EXPECT_FALSE(encoder.encode(Frame{FrameStatus::idle}, {8, 8}));
   EXPECT_FALSE(encoder.encode(Frame{FrameStatus::complete, pixels.data(), 8, 8, 32}, {0, 8}));
 }
@@ -88,9 +88,9 @@ TEST(JpegEncoderTest, NoPixelsOrNoSizeGiveNothing) {
 TEST(JpegEncoderTest, ACompressorErrorFailsOneFrameAndTheNextEncodes) {
   JpegEncoder encoder;
   constexpr int tooWide = 70000;  // JPEG's limit is 65500 pixels a side
-  auto wide = picture(tooWide, 2, tooWide * 4, 0);
+  auto wide = picture(2, tooWide * 4, 0);
   EXPECT_FALSE(encoder.encode(Frame{FrameStatus::complete, wide.data(), tooWide, 2, tooWide * 4}, {tooWide, 2}));
-  auto pixels = picture(64, 48, 64 * 4, 3);
+  auto pixels = picture(48, 64 * 4, 3);
   Frame frame{FrameStatus::complete, pixels.data(), 64, 48, 64 * 4};
   auto jpeg = encoder.encode(frame, {64, 48});
   ASSERT_TRUE(jpeg);

@@ -1,4 +1,4 @@
-#include "server/core/json_number.h"
+#include "server/core/json_text.h"
 
 #include <cmath>
 
@@ -10,6 +10,10 @@ std::optional<double> num(const nlohmann::json& value) {
   double number = value.get<double>();
   if (!std::isfinite(number)) return std::nullopt;
   return number;
+}
+
+std::string serialized(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace vistrelo
