@@ -60,18 +60,14 @@ StreamConfig Capturer::config() const {
   return cfg_;
 }
 
+// One block on q per frame: the sign of life, and the picture when there is a new one.
 void Capturer::onFrame(const Frame& frame) {
-  auto& capture = capture_;
-  asio::post(server_.q, [&capture] {
+  Chunk jpeg = frame.status == FrameStatus::complete ? encoder_.encode(frame, size_) : nullptr;
+  asio::post(server_.q, [&server = server_, &capture = capture_, jpeg = std::move(jpeg)]() mutable {
     auto now = capture.seams.now();
     capture.lastCb = now;
     capture.lastFrameCb = now;
-  });
-  if (frame.status != FrameStatus::complete) return;
-  auto jpeg = encoder_.encode(frame, size_);
-  if (!jpeg) return;
-  asio::post(server_.q, [&server = server_, &capture, jpeg = std::move(jpeg)]() mutable {
-    publishFrame(server, capture, std::move(jpeg));
+    if (jpeg) publishFrame(server, capture, std::move(jpeg));
   });
 }
 
