@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,24 +22,48 @@ extern char** environ;
 
 namespace vistrelo::test {
 
+namespace {
+
+// Parallel test programs each pick ports at random, and a bind check alone cannot keep two of
+// them from choosing the same port before either server binds it. So every port handed out is
+// also claimed with an flock on a file named after it, held until this process ends.
+bool claimed(std::uint16_t port) {
+  const auto folder = std::filesystem::temp_directory_path() / "vistrelo-test-ports";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const auto file = folder / std::to_string(port);
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open: the claim lasts as long as the process
+}
+
+bool bindable(std::uint16_t port) {
+  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int off = 0;
+  setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_any;
+  address.sin6_port = htons(port);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return free;
+}
+
+}  // namespace
+
 // Ports come from below the kernel's ephemeral range, so no client socket of a test running
-// beside this one takes the port between this check and the server's bind; the random start
-// keeps parallel tests apart.
+// beside this one takes the port between this check and the server's bind.
 std::uint16_t freePort() {
   constexpr unsigned low = 20000, count = 12000;
   static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   for (unsigned attempt = 0; attempt < count; ++attempt) {
-    auto port = static_cast<std::uint16_t>(low + random() % count);
-    int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int off = 0;
-    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    address.sin6_port = htons(port);
-    bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    if (free) return port;
+    const auto port = static_cast<std::uint16_t>(low + random() % count);
+    if (bindable(port) && claimed(port)) return port;
   }
   return 0;
 }

@@ -25,7 +25,7 @@ namespace vistrelo::test {
 
 using namespace std::chrono_literals;
 
-/// A TCP port that was free a moment ago.
+/// A TCP port that was free a moment ago and that no other test process is handed.
 [[nodiscard]] std::uint16_t freePort();
 
 /// The built vistrelo-server, with HOME set to a folder of the test's and its standard output
