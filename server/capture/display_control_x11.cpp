@@ -5,7 +5,7 @@
 
 #include "server/capture/closed_lid.h"
 #include "server/capture/screen_x11.h"
-#include "server/capture/x11_errors.h"
+#include "server/core/x11_errors.h"
 
 // Xlib last: its macros would clash with the names above.
 #include <X11/Xlib.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "server/capture/cursor_overlay.h"
-#include "server/capture/x11_errors.h"
+#include "server/core/x11_errors.h"
 
 // Xlib last: its macros (Status, None, Bool) would clash with the names above.
 #include <X11/Xlib.h>

@@ -1,5 +1,6 @@
 #include "server/core/run_server.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "server/input/keysyms.h"
 #include "server/input/local_mouse.h"
 #include "server/input/lock_session.h"
+#include "server/input/reopening_events.h"
 #include "server/pairing/lock_file.h"
 #include "server/pairing/pair_route.h"
 #include "server/pairing/pairing_state.h"
@@ -63,12 +65,11 @@ void notePermissions() {
   say(std::string("Input: AX ") + yesNo(permissions.input) + ", post " + yesNo(permissions.input));
 }
 
-// The X display's event services, or none at all without a display or XTEST.
+// The X display's event services, opened again whenever the display comes back.
 std::unique_ptr<Events> openEvents(asio::io_context& iq) {
   X11EventsOptions options{.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
                            .lockSession = [] { lockSession(); }};
-  if (auto x11 = X11Events::open(iq, std::move(options))) return x11;
-  return std::make_unique<NoEvents>();
+  return std::make_unique<ReopeningEvents>([&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
 }
 
 // Signals arrive as ordinary callbacks on q, never in signal context.
@@ -106,6 +107,8 @@ void printAddresses(const Server& server) {
 void runServer(const std::vector<std::string>& args) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   umask(077);
+  // A write to an X server or a peer that went away must fail that write, not end the server.
+  signal(SIGPIPE, SIG_IGN);
 
   asio::io_context q;
   Server server{.q = q, .config = configOf(portOf(args), processEnvironment)};

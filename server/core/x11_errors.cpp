@@ -1,4 +1,4 @@
-#include "server/capture/x11_errors.h"
+#include "server/core/x11_errors.h"
 
 #include <X11/Xlib.h>
 

@@ -49,6 +49,8 @@ class Events {
   [[nodiscard]] virtual Bounds mainDisplay() = 0;
   /// Wakes the display as user activity would.
   virtual void wake() = 0;
+  /// Whether the display went away under these services, so that nothing sent arrives any more.
+  [[nodiscard]] virtual bool lost() const { return false; }
 };
 
 /// The event services of a session without a display: every event goes nowhere.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/core/x11_errors.h"
 #include "server/input/shortcuts.h"
 
 namespace vistrelo {
@@ -22,17 +23,6 @@ constexpr auto keymapRestoreDelay = 200ms;
 constexpr auto boundsLifetime = 1s;
 constexpr unsigned leftButton = 1, rightButton = 3;
 constexpr unsigned wheelUp = 4, wheelDown = 5, wheelLeft = 6, wheelRight = 7;
-
-// A request the server refuses (a keycode that vanished with a new keyboard) must not end us.
-int ignoreXError(::Display*, XErrorEvent*) { return 0; }
-
-// Keeps a handler that another part of the server installed; replaces only Xlib's default,
-// which ends the process.
-void quietXErrors() {
-  XErrorHandler current = XSetErrorHandler(nullptr);
-  XErrorHandler standard = XSetErrorHandler(current);
-  if (current == standard) XSetErrorHandler(ignoreXError);
-}
 
 void press(::Display* display, unsigned char keycode, bool down) {
   XTestFakeKeyEvent(display, keycode, down ? True : False, CurrentTime);
@@ -52,12 +42,14 @@ std::unique_ptr<X11Events> X11Events::open(asio::io_context& iq, X11EventsOption
     XCloseDisplay(connection);
     return nullptr;
   }
-  quietXErrors();
+  // A request the server refuses (a keycode that vanished with a new keyboard) must not end us.
+  quietX11Errors();
   return std::unique_ptr<X11Events>(new X11Events(iq, std::move(options), connection));
 }
 
 X11Events::X11Events(asio::io_context& iq, X11EventsOptions options, ::Display* display)
     : options_(std::move(options)), display_(display), restoreTimer_(iq) {
+  onConnectionLost(display_, &lost_);
   int opcode, error, major = XkbMajorVersion, minor = XkbMinorVersion;
   if (XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
     unsigned mask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
@@ -67,9 +59,11 @@ X11Events::X11Events(asio::io_context& iq, X11EventsOptions options, ::Display* 
 }
 
 X11Events::~X11Events() {
-  if (held_) release(*held_);
-  restoreKeymap();
-  XCloseDisplay(display_);
+  if (!lost_) {
+    if (held_) release(*held_);
+    restoreKeymap();
+  }
+  closeDisplay(display_, lost_);
 }
 
 // Another client (setxkbmap, a layout switch) may have changed the keyboard map.

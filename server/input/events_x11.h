@@ -43,6 +43,7 @@ class X11Events : public Events {
   [[nodiscard]] std::optional<Point> pointer() override;
   [[nodiscard]] Bounds mainDisplay() override;
   void wake() override;
+  [[nodiscard]] bool lost() const override { return lost_; }
 
   /// Gives back the spare keycodes lent to characters the keyboard map lacks. Runs by itself
   /// a moment after the last one was lent, once applications have read the key events.
@@ -70,6 +71,7 @@ class X11Events : public Events {
 
   X11EventsOptions options_;
   ::Display* display_;
+  bool lost_ = false;  // set by Xlib, from inside whichever call found the server gone
   int xkbEvent_ = -1;
   int minKeycode_ = 0;
   int perKeycode_ = 0;

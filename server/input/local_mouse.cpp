@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "server/core/status.h"
+#include "server/core/x11_errors.h"
 
 namespace vistrelo {
 
@@ -25,17 +27,31 @@ LocalMouseWatcher::~LocalMouseWatcher() {
   for (int fd : stop_) {
     if (fd >= 0) close(fd);
   }
-  if (display_) XCloseDisplay(display_);
+  disconnect();
 }
 
 bool LocalMouseWatcher::start(std::function<void()> onLocalUse, const char* display) {
-  display_ = XOpenDisplay(display);
+  if (display) displayName_ = display;
+  if (pipe2(stop_, O_CLOEXEC) != 0) return false;
+  const bool watching = connect();
+  onLocalUse_ = std::move(onLocalUse);
+  thread_ = std::thread([this] {
+    // Linux keeps 15 characters of a thread's name: "vistrelo.localmouse" shows as "vistrelo.localm".
+    pthread_setname_np(pthread_self(), std::string("vistrelo.localmouse").substr(0, 15).c_str());
+    run();
+  });
+  return watching;
+}
+
+bool LocalMouseWatcher::connect() {
+  display_ = XOpenDisplay(displayName_ ? displayName_->c_str() : nullptr);
   if (!display_) return false;
+  quietX11Errors();
+  onConnectionLost(display_, &lost_);
   int event, error, major = 2, minor = 2;
   if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
-      XIQueryVersion(display_, &major, &minor) != Success || pipe(stop_) != 0) {
-    XCloseDisplay(display_);
-    display_ = nullptr;
+      XIQueryVersion(display_, &major, &minor) != Success) {
+    disconnect();
     return false;
   }
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -49,13 +65,13 @@ bool LocalMouseWatcher::start(std::function<void()> onLocalUse, const char* disp
   XISelectEvents(display_, DefaultRootWindow(display_), masks, 2);
   readDevices();
   XSync(display_, False);
-  onLocalUse_ = std::move(onLocalUse);
-  thread_ = std::thread([this] {
-    // Linux keeps 15 characters of a thread's name: "vistrelo.localmouse" shows as "vistrelo.localm".
-    pthread_setname_np(pthread_self(), std::string("vistrelo.localmouse").substr(0, 15).c_str());
-    run();
-  });
   return true;
+}
+
+void LocalMouseWatcher::disconnect() {
+  closeDisplay(display_, lost_);
+  display_ = nullptr;
+  lost_ = false;
 }
 
 // The XTest devices are where every XTest client's events, ours among them, enter.
@@ -70,9 +86,20 @@ void LocalMouseWatcher::readDevices() {
 }
 
 void LocalMouseWatcher::run() {
+  while (true) {
+    if (display_ || connect()) {
+      if (!watch()) return;
+      disconnect();
+    }
+    if (stopRequested(reconnectDelay)) return;
+  }
+}
+
+// Reports local use until asked to stop (false) or until the display goes away (true).
+bool LocalMouseWatcher::watch() {
   pollfd fds[] = {{ConnectionNumber(display_), POLLIN, 0}, {stop_[0], POLLIN, 0}};
   while (true) {
-    while (XPending(display_)) {
+    while (!lost_ && XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
       if (event.xcookie.type != GenericEvent || event.xcookie.extension != opcode_ ||
@@ -87,9 +114,15 @@ void LocalMouseWatcher::run() {
       }
       XFreeEventData(display_, &event.xcookie);
     }
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents) return;
+    if (lost_) return true;
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+    if (fds[1].revents) return false;
   }
+}
+
+bool LocalMouseWatcher::stopRequested(std::chrono::milliseconds wait) const {
+  pollfd stop{stop_[0], POLLIN, 0};
+  return poll(&stop, 1, static_cast<int>(wait.count())) > 0;
 }
 
 void watchLocalMouse(LocalMouseWatcher& watcher, Input& input) {

@@ -20,6 +20,8 @@
 namespace vistrelo {
 namespace {
 
+using namespace std::chrono_literals;
+
 test::Xvfb& xvfb() {
   static test::Xvfb server("1280x800x24");
   return server;
@@ -29,7 +31,7 @@ test::Xvfb& xvfb() {
 // server's own pointer device, driven through the XTest device extension, is not an XTest device.
 class Pointers {
  public:
-  Pointers() : display_(XOpenDisplay(xvfb().display().c_str())) {
+  explicit Pointers(const std::string& name = xvfb().display()) : display_(XOpenDisplay(name.c_str())) {
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
@@ -76,9 +78,9 @@ class LocalUse {
     thread_ = name;
     changed_.notify_all();
   }
-  int waitFor(int count) {
+  int waitFor(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= count; });
+    changed_.wait_for(lock, timeout, [&] { return count_ >= count; });
     return count_;
   }
   std::string thread() {
@@ -105,6 +107,23 @@ TEST(LocalMouse, OnlyOtherDevicesCountAsLocalUse) {
   pointers.localButton();
   EXPECT_EQ(use.waitFor(2), 2) << "a motion and a button press";
   EXPECT_EQ(use.thread(), "vistrelo.localm") << "the first 15 characters of vistrelo.localmouse";
+}
+
+TEST(LocalMouse, WatchingGoesOnOnTheNextXServer) {
+  std::optional<test::Xvfb> x;
+  auto display = test::startHighDisplay(x, "1280x800x24");
+  ASSERT_FALSE(display.empty());
+  LocalUse use;
+  LocalMouseWatcher watcher;
+  ASSERT_TRUE(watcher.start([&] { use.note(); }, display.c_str()));
+  x.reset();
+  x.emplace("1280x800x24", std::vector<std::string>{display});
+  ASSERT_EQ(x->display(), display);
+  Pointers pointers(display);
+  ASSERT_TRUE(pointers.ok());
+  // The watcher connects again within reconnectDelay; until then the motions go unseen.
+  for (int moves = 0; moves < 50 && use.waitFor(1, 100ms) == 0; ++moves) pointers.local(300 + moves);
+  EXPECT_GE(use.waitFor(1, 0ms), 1);
 }
 
 TEST(LocalMouse, LocalUseShowsThePointerOnce) {

@@ -39,10 +39,12 @@ class RecordingEvents : public Events {
   std::optional<Point> pointer() override { return position; }
   Bounds mainDisplay() override { return display; }
   void wake() override { log.push_back("wake"); }
+  bool lost() const override { return gone; }
 
   std::vector<std::string> log;
   std::optional<Point> position = Point{10, 20};
   Bounds display{0, 0, 1512, 982};
+  bool gone = false;
 };
 
 }  // namespace vistrelo::test

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,5 +61,17 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+/// Starts an X server on a display number far above those Xvfb picks for itself, so that after
+/// it ends no other test's X server takes the number before the test starts the next one on it.
+/// Its display name, or empty.
+inline std::string startHighDisplay(std::optional<Xvfb>& x, const std::string& screen = "1600x900x24") {
+  std::mt19937 random(std::random_device{}());
+  for (int tries = 0; tries < 20; ++tries) {
+    x.emplace(screen, std::vector<std::string>{":" + std::to_string(1000 + random() % 30000)});
+    if (!x->display().empty()) return x->display();
+  }
+  return {};
+}
 
 }  // namespace vistrelo::test

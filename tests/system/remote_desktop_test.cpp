@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "server/core/guards.h"
@@ -17,15 +19,38 @@ namespace {
 
 const std::string token = "remote-desktop-token";
 
+// Where the pointer is on that display, or none.
+std::optional<std::pair<int, int>> pointerOn(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) return std::nullopt;
+  Window root, child;
+  int rootX, rootY, winX, winY;
+  unsigned int mask;
+  bool read = XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+  XCloseDisplay(display);
+  if (!read) return std::nullopt;
+  return std::pair{rootX, rootY};
+}
+
+// Whether the pointer gets there within about two seconds, with `nudge` run before each look.
+bool pointerReaches(const std::string& display, std::pair<int, int> point, const std::function<void()>& nudge = [] {}) {
+  for (int tries = 0; tries < 100; ++tries) {
+    nudge();
+    if (pointerOn(display) == point) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 class RemoteDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(x.display().empty());
+    ASSERT_FALSE(display.empty());
     auto folder = home.path() / "Library/Application Support/Vistrelo";
     std::filesystem::create_directories(folder);
     putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
     server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},
-                                                       .environment = {{"DISPLAY", x.display()}}});
+                                                       .environment = {{"DISPLAY", display}}});
     ASSERT_TRUE(server->waitUntilListening(port));
   }
 
@@ -35,7 +60,8 @@ class RemoteDesktop : public ::testing::Test {
     return client.request("POST", "/input", headers, command.dump());
   }
 
-  Xvfb x{"1600x900x24"};
+  std::optional<Xvfb> x;
+  std::string display = startHighDisplay(x);
   TempFolder home;
   std::uint16_t port = freePort();
   std::optional<ServerProcess> server;
@@ -75,20 +101,27 @@ TEST_F(RemoteDesktop, InputMovesTheRealPointer) {
   auto answer = post(phone, {{"t", "move"}, {"x", 0.25}, {"y", 0.5}});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 204);
+  EXPECT_TRUE(pointerReaches(display, {400, 450}));
+}
 
-  Display* display = XOpenDisplay(x.display().c_str());
-  ASSERT_NE(display, nullptr);
-  int rootX = -1, rootY = -1;
-  for (int tries = 0; tries < 100 && (rootX != 400 || rootY != 450); ++tries) {
-    Window root, child;
-    int winX, winY;
-    unsigned int mask;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-    std::this_thread::sleep_for(20ms);
-  }
-  XCloseDisplay(display);
-  EXPECT_EQ(rootX, 400);
-  EXPECT_EQ(rootY, 450);
+TEST_F(RemoteDesktop, TheServerOutlivesItsXServerAndDrivesTheNextOne) {
+  ASSERT_TRUE(server->waitForLine("Capture running"));
+  x.reset();
+  TlsClient phone(port);
+  auto alone = post(phone, {{"t", "move"}, {"x", 0.5}, {"y", 0.5}});
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->status, 204);
+  ASSERT_TRUE(server->waitForLine([](const std::string& line) { return line.starts_with("Capture stopped: "); }));
+
+  x.emplace("1600x900x24", std::vector<std::string>{display});
+  ASSERT_EQ(x->display(), display);
+  // The input side opens the display again at most once a second, so keep moving until it has.
+  EXPECT_TRUE(pointerReaches(display, {400, 450}, [&] { post(phone, {{"t", "move"}, {"x", 0.25}, {"y", 0.5}}); }));
+  TlsClient viewer(port);
+  ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}})));
+  std::string bytes;
+  for (int reads = 0; reads < 100 && !firstPictureSize(bytes); ++reads) bytes += viewer.readSome(1 << 20, 200ms);
+  EXPECT_EQ(firstPictureSize(bytes), std::pair(1600, 900));
 }
 
 TEST_F(RemoteDesktop, StreamAndInputNeedATrustedToken) {
