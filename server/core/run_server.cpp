@@ -69,7 +69,8 @@ void notePermissions() {
 std::unique_ptr<Events> openEvents(asio::io_context& iq) {
   X11EventsOptions options{.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
                            .lockSession = [] { lockSession(); }};
-  return std::make_unique<ReopeningEvents>([&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
+  return std::make_unique<ReopeningEvents>(
+      [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
 }
 
 // Signals arrive as ordinary callbacks on q, never in signal context.
