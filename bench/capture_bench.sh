@@ -7,8 +7,8 @@
 #   bench/capture_bench.sh [BUILD_DIR]     (default build/)
 #
 # VISTRELO_BENCH_SECONDS (default 4) sets each run's length, VISTRELO_BENCH_CHANGES (default
-# 200) the latency sample. CPU times leave out the X server and the threads that stand in for
-# the user and the phones.
+# 200) the latency sample. CPU times leave out the threads that stand in for the user and the
+# phones, and the X server, whose own work for our grabs has a column of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
@@ -35,8 +35,20 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp +extension DAMAGE +extension Composite \
     3>"$fifo" >/dev/null 2>&1 &
   xvfbs+=($!)
+  printf -v "$1_pid" '%s' $!
   read -r number <"$fifo"
   printf -v "$1" ':%s' "$number"
+}
+
+# CPU milliseconds a process has used so far.
+cpu_ms() { awk -v tick="$(getconf CLK_TCK)" '{ print ($14 + $15) * 1000 / tick }' "/proc/$1/stat"; }
+
+# The X server's CPU milliseconds while a command runs.
+x_cpu_during() {
+  local pid=$1 before
+  before=$(cpu_ms "$pid")
+  "${@:2}" >"$work/out"
+  awk -v a="$before" -v b="$(cpu_ms "$pid")" 'BEGIN { print b - a }'
 }
 
 value() { awk -v key="$2" '$1 == key { print $2 }' <<<"$1"; }
@@ -60,15 +72,21 @@ ffmpeg_frame() {
 start_xvfb plain 1600x900
 start_xvfb hidpi 3024x1964
 
-printf '\n%-34s %12s %12s %12s %12s %10s\n' "per frame (CPU ms)" "grab" "bare JPEG" "grab+bare" "ours" "ours/limit"
+printf '\n%-34s %12s %12s %12s %12s %10s %12s\n' "per frame (CPU ms)" "grab" "bare JPEG" "grab+bare" "ours" "ours/limit" \
+  "X server"
 for screen in plain hidpi; do
   display=${!screen}
+  pid_name=${screen}_pid
   grab=$(value "$(run "$display" grab "$seconds")" ms_per_frame)
   bare=$(value "$(run "$display" bare "$seconds")" ms_per_frame)
-  ours=$(run "$display" ours "$seconds")
+  # The X server's work for our grabs: its CPU while we stream, less its CPU painting alone.
+  painting=$(x_cpu_during "${!pid_name}" run "$display" paint "$seconds")
+  streaming=$(x_cpu_during "${!pid_name}" run "$display" ours "$seconds")
+  ours=$(cat "$work/out")
   label="$([ $screen = plain ] && echo 1600x900 || echo 3024x1964) -> $(value "$ours" width | cut -d. -f1)x$(value "$ours" height | cut -d. -f1) @ $(value "$ours" fps | cut -d. -f1) fps"
   awk -v l="$label" -v g="$grab" -v b="$bare" -v o="$(value "$ours" ms_per_frame)" \
-    'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %12.2f %10.2f\n", l, g, b, g + b, o, o / (g + b) }'
+    -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$ours" frames)" 'BEGIN { print (s - p) / f }')" \
+    'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %12.2f %10.2f %12.2f\n", l, g, b, g + b, o, o / (g + b), x }'
   eval "ours_$screen=$(value "$ours" ms_per_frame) kib_$screen=$(value "$ours" jpeg_kib)"
 done
 

@@ -184,10 +184,10 @@ class Counted final : public vistrelo::Screen {
  public:
   explicit Counted(std::atomic<int>& frames) : inner_(makeX11Screen()), frames_(frames) {}
   Listing displays() override { return inner_->displays(); }
-  std::optional<std::string> start(const vistrelo::Display& display, bool cursor, FrameHandler onFrame,
-                                   StopHandler onStop) override {
+  std::optional<std::string> start(const vistrelo::Display& display, OutputSize size, bool cursor,
+                                   FrameHandler onFrame, StopHandler onStop) override {
     return inner_->start(
-        display, cursor,
+        display, size, cursor,
         [this, onFrame = std::move(onFrame)](const Frame& frame) {
           if (frame.status == FrameStatus::complete) ++frames_;
           if (onFrame) onFrame(frame);
@@ -242,9 +242,9 @@ int grabOnly(double seconds) {
   ChangingScreen changing;
   std::atomic<int> frames = 0;
   Counted screen(frames);
-  auto listing = screen.displays();
+  auto display = screen.displays().displays.at(0);
   auto before = cpuSeconds(RUSAGE_SELF);
-  if (screen.start(listing.displays.at(0), false, nullptr, nullptr)) return 1;
+  if (screen.start(display, outputSize(display.width, display.height), false, nullptr, nullptr)) return 1;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   screen.stop();
   auto cpu = cpuSeconds(RUSAGE_SELF) - before;
@@ -280,7 +280,8 @@ double threadCpuSeconds() {
 }
 
 // The limit: TurboJPEG alone, with our settings, on each frame as the grab hands it over (scaled
-// first, untimed, when the output is smaller), so its input is as warm or cold as ours.
+// first, untimed, should the back end hand over full-size frames), so its input is as warm or
+// cold as ours.
 int bare(double seconds) {
   ChangingScreen changing;
   std::atomic<int> frames = 0;
@@ -310,7 +311,7 @@ int bare(double seconds) {
     encodeCpu += threadCpuSeconds() - before;
     ++encoded;
   };
-  if (screen.start(display, false, handler, nullptr)) return 1;
+  if (screen.start(display, size, false, handler, nullptr)) return 1;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   screen.stop();
   report("frames", encoded);

@@ -24,7 +24,7 @@ std::optional<std::string> Capturer::begin(bool cursor) {
   cfg_ = {.width = size_.width, .height = size_.height, .showsCursor = cursor};
   display_ = chosen;
   auto error = screen_->start(
-      *chosen, cursor, [this](const Frame& frame) { onFrame(frame); },
+      *chosen, size_, cursor, [this](const Frame& frame) { onFrame(frame); },
       [this](const std::string& description) { onStopped(description); });
   if (error) return error;
   streaming_ = true;

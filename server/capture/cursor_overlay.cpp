@@ -1,6 +1,9 @@
 #include "server/capture/cursor_overlay.h"
 
+#include <libyuv/scale_argb.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace vistrelo {
 namespace {
@@ -11,6 +14,22 @@ std::uint8_t over(std::uint32_t source, int shift, std::uint8_t below, std::uint
 }
 
 }  // namespace
+
+CursorPicture scaledCursor(const CursorPicture& cursor, double factorX, double factorY,
+                           std::vector<std::uint32_t>& storage) {
+  if (cursor.argb.size() < static_cast<std::size_t>(cursor.width) * std::max(cursor.height, 0)) return {};
+  auto scale = [](int value, double factor) { return static_cast<int>(std::lround(value * factor)); };
+  CursorPicture scaled{scale(cursor.x, factorX), scale(cursor.y, factorY), std::max(scale(cursor.width, factorX), 1),
+                       std::max(scale(cursor.height, factorY), 1), {}};
+  storage.assign(static_cast<std::size_t>(scaled.width) * scaled.height, 0);
+  // The words are premultiplied, so filtering them needs no alpha weighting.
+  if (libyuv::ARGBScale(reinterpret_cast<const std::uint8_t*>(cursor.argb.data()), cursor.width * 4, cursor.width,
+                        cursor.height, reinterpret_cast<std::uint8_t*>(storage.data()), scaled.width * 4, scaled.width,
+                        scaled.height, libyuv::kFilterBilinear) != 0)
+    return {};
+  scaled.argb = storage;
+  return scaled;
+}
 
 void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor) {
   if (cursor.argb.size() < static_cast<std::size_t>(cursor.width) * std::max(cursor.height, 0)) return;

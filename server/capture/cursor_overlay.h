@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vistrelo {
 
@@ -14,6 +15,11 @@ struct CursorPicture {
   int height = 0;
   std::span<const std::uint32_t> argb;
 };
+
+/// The pointer as it shows in a frame scaled by these factors (at most 1), its pixels kept in
+/// storage.
+[[nodiscard]] CursorPicture scaledCursor(const CursorPicture& cursor, double factorX, double factorY,
+                                         std::vector<std::uint32_t>& storage);
 
 /// Blends the pointer over BGRA rows; the parts outside the frame are left out.
 void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor);

@@ -46,8 +46,9 @@ class Screen {
   /// The displays as they are now.
   [[nodiscard]] virtual Listing displays() = 0;
   /// Starts grabbing on the thread "vistrelo.cap", at most 30 frames a second; the error's
-  /// description, or none once frames are on their way.
-  [[nodiscard]] virtual std::optional<std::string> start(const Display& display, bool showsCursor,
+  /// description, or none once frames are on their way. Frames come at the output size when the
+  /// back end can scale them itself, and at the display's pixel size otherwise.
+  [[nodiscard]] virtual std::optional<std::string> start(const Display& display, OutputSize size, bool showsCursor,
                                                          FrameHandler onFrame, StopHandler onStop) = 0;
   /// Draws the pointer into the frames or stops doing so.
   virtual void showCursor(bool on) = 0;

@@ -109,11 +109,13 @@ class X11Screen final : public Screen {
     return listing;
   }
 
-  std::optional<std::string> start(const Display& display, bool showsCursor, FrameHandler onFrame,
-                                   StopHandler onStop) override {
+  std::optional<std::string> start(const Display& display, OutputSize size, bool showsCursor,
+                                   FrameHandler onFrame, StopHandler onStop) override {
     if (!dpy_) return "no X display";
     if (auto missing = missingExtension()) return std::string(*missing) + " not available";
     rect_ = display.pixels;
+    frame_ = {rect_.width, rect_.height};
+    if (size.width < rect_.width && scaleInServer(size)) frame_ = size;
     cursor_ = showsCursor;
     onFrame_ = std::move(onFrame);
     onStop_ = std::move(onStop);
@@ -165,7 +167,7 @@ class X11Screen final : public Screen {
   bool makeImage() {
     int screen = DefaultScreen(dpy_);
     image_ = XShmCreateImage(dpy_, DefaultVisual(dpy_, screen), DefaultDepth(dpy_, screen), ZPixmap, nullptr,
-                             &shm_, rect_.width, rect_.height);
+                             &shm_, frame_.width, frame_.height);
     if (!image_ || image_->bits_per_pixel != 32) return false;
     shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
     if (shm_.shmid < 0) return false;
@@ -181,8 +183,45 @@ class X11Screen final : public Screen {
     return attached_;
   }
 
+  // The X server scales the picture as it copies it out: it reads the full-size screen once
+  // anyway, and this process then reads only the smaller frame.
+  bool scaleInServer(OutputSize size) {
+    auto* format = XRenderFindVisualFormat(dpy_, DefaultVisual(dpy_, DefaultScreen(dpy_)));
+    if (!format) return false;
+    XErrorTrap trap(dpy_);
+    XRenderPictureAttributes attributes{};
+    attributes.subwindow_mode = IncludeInferiors;
+    rootPicture_ = XRenderCreatePicture(dpy_, DefaultRootWindow(dpy_), format, CPSubwindowMode, &attributes);
+    shrink(rootPicture_, size, rect_.x, rect_.y);
+    scaled_ = XCreatePixmap(dpy_, DefaultRootWindow(dpy_), size.width, size.height,
+                            DefaultDepth(dpy_, DefaultScreen(dpy_)));
+    scaledPicture_ = XRenderCreatePicture(dpy_, scaled_, format, 0, nullptr);
+    if (!trap.failed()) return true;
+    freeScaling();
+    return false;
+  }
+
+  // Makes a picture, used as a source, give the area at x, y scaled down to the output size.
+  void shrink(Picture picture, OutputSize size, int x, int y) {
+    XTransform transform{{{XDoubleToFixed(double(rect_.width) / size.width), 0, XDoubleToFixed(x)},
+                          {0, XDoubleToFixed(double(rect_.height) / size.height), XDoubleToFixed(y)},
+                          {0, 0, XDoubleToFixed(1)}}};
+    XRenderSetPictureTransform(dpy_, picture, &transform);
+    XRenderSetPictureFilter(dpy_, picture, FilterBilinear, nullptr, 0);
+  }
+
+  void freeScaling() {
+    if (scaledPicture_) XRenderFreePicture(dpy_, scaledPicture_);
+    if (scaled_) XFreePixmap(dpy_, scaled_);
+    if (rootPicture_) XRenderFreePicture(dpy_, rootPicture_);
+    scaledPicture_ = rootPicture_ = scaled_ = 0;
+  }
+
+  [[nodiscard]] bool scaling() const { return scaled_ != 0; }
+
   void release() {
     if (dpy_ && !lost_) {
+      freeScaling();
       if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
       if (canvas_) XFreePixmap(dpy_, canvas_);
       if (redirected_) XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
@@ -219,8 +258,8 @@ class X11Screen final : public Screen {
       if (dirty && now - lastFrame >= frameInterval) {
         XDamageSubtract(dpy_, damage_, 0, 0);  // changes from here on raise a new notify
         if (grab(cursor)) {
-          onFrame_(Frame{FrameStatus::complete, reinterpret_cast<const std::uint8_t*>(image_->data), rect_.width,
-                         rect_.height, image_->bytes_per_line});
+          onFrame_(Frame{FrameStatus::complete, reinterpret_cast<const std::uint8_t*>(image_->data), frame_.width,
+                         frame_.height, image_->bytes_per_line});
           lastFrame = lastCallback = now;
           dirty = false;
           drawnCursor = cursor;
@@ -271,10 +310,20 @@ class X11Screen final : public Screen {
     return moved;
   }
 
+  // Reads the screen, or the screen without the app's windows, either one scaled by the server
+  // when it scales.
   bool grab(bool cursor) {
-    auto root = DefaultRootWindow(dpy_);
-    bool ok = hidingAppWindow() ? compose() && XShmGetImage(dpy_, canvas_, image_, 0, 0, AllPlanes)
-                                : XShmGetImage(dpy_, root, image_, rect_.x, rect_.y, AllPlanes);
+    bool hiding = hidingAppWindow();
+    if (hiding && !compose()) return false;
+    Drawable source = hiding ? canvas_ : DefaultRootWindow(dpy_);
+    int x = hiding ? 0 : rect_.x, y = hiding ? 0 : rect_.y;
+    if (scaling()) {
+      XRenderComposite(dpy_, PictOpSrc, hiding ? canvasPicture_ : rootPicture_, 0, scaledPicture_, 0, 0, 0, 0, 0, 0,
+                       frame_.width, frame_.height);
+      source = scaled_;
+      x = y = 0;
+    }
+    bool ok = XShmGetImage(dpy_, source, image_, x, y, AllPlanes);
     if (ok && cursor) drawPointer();
     return ok;
   }
@@ -284,8 +333,13 @@ class X11Screen final : public Screen {
     const auto& c = *cursorImage_;
     // XFixes hands out the words as longs; the overlay wants them packed.
     argb_.assign(c.pixels, c.pixels + static_cast<std::size_t>(c.width) * c.height);
-    drawCursor(reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, rect_.width, rect_.height,
-               {c.x - c.xhot - rect_.x, c.y - c.yhot - rect_.y, c.width, c.height, argb_});
+    CursorPicture picture{c.x - c.xhot - rect_.x, c.y - c.yhot - rect_.y, c.width, c.height, argb_};
+    if (scaling()) {
+      picture = scaledCursor(picture, double(frame_.width) / rect_.width, double(frame_.height) / rect_.height,
+                             scaledArgb_);
+    }
+    drawCursor(reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, frame_.width, frame_.height,
+               picture);
   }
 
   std::vector<Window> appWindows() {
@@ -310,6 +364,7 @@ class X11Screen final : public Screen {
     if (!canvas_) {
       canvas_ = XCreatePixmap(dpy_, DefaultRootWindow(dpy_), rect_.width, rect_.height, DefaultDepth(dpy_, screen));
       canvasPicture_ = XRenderCreatePicture(dpy_, canvas_, format, 0, nullptr);
+      if (scaling()) shrink(canvasPicture_, frame_, 0, 0);
     }
     XRenderColor black{0, 0, 0, 0xffff};
     XRenderFillRectangle(dpy_, PictOpSrc, canvasPicture_, &black, 0, 0, rect_.width, rect_.height);
@@ -334,6 +389,7 @@ class X11Screen final : public Screen {
   ::Display* dpy_ = nullptr;
   bool lost_ = false;
   Rect rect_;
+  OutputSize frame_;  // the size of the frames handed over
   FrameHandler onFrame_;
   StopHandler onStop_;
   XShmSegmentInfo shm_{};
@@ -345,9 +401,13 @@ class X11Screen final : public Screen {
   int randrEvent_ = 0;
   Pixmap canvas_ = 0;
   Picture canvasPicture_ = 0;
+  Picture rootPicture_ = 0;    // the screen as a scaling source; only while the server scales
+  Pixmap scaled_ = 0;
+  Picture scaledPicture_ = 0;
   std::vector<Window> excluded_;  // top-level windows that hold an app window
   XFixesCursorImage* cursorImage_ = nullptr;
   std::vector<std::uint32_t> argb_;
+  std::vector<std::uint32_t> scaledArgb_;
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> stopping_ = false;

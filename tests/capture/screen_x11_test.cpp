@@ -189,7 +189,7 @@ TEST(X11Screen, CompleteFramesOnChangeIdleFramesWhileStill) {
   auto screen = makeX11Screen(50ms);
   auto listing = screen->displays();
   Frames frames;
-  ASSERT_EQ(screen->start(listing.displays.at(0), false, frames.handler(), [](std::string) {}), std::nullopt);
+  ASSERT_EQ(screen->start(listing.displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}), std::nullopt);
   ASSERT_TRUE(frames.waitFor(complete));
   ASSERT_TRUE(frames.waitFor([](const Frames::Copy& f) { return f.status == FrameStatus::idle && f.bgra.empty(); }));
   painter.window(100, 100, 300, 200, grey);
@@ -212,7 +212,7 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
         if (!near(f.at(x, y), grey, 0)) return true;
     return false;
   };
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), false, frames.handler(), [](std::string) {}),
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
             std::nullopt);
   auto hidden = frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(10, 10), grey, 0); });
   ASSERT_TRUE(hidden);
@@ -224,6 +224,27 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
   screen->stop();
 }
 
+TEST(X11Screen, AScaledGrabComesAtTheOutputSizeWithThePointerWhereItIs) {
+  Painter painter;
+  painter.quarters();
+  painter.pointerTo(1200, 600);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {800, 450}, true, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  auto frame = frames.waitFor(complete);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->width, 800);
+  EXPECT_EQ(frame->height, 450);
+  EXPECT_TRUE(near(frame->at(200, 110), red));
+  EXPECT_TRUE(near(frame->at(600, 340), yellow));
+  bool pointerNearHalfWay = false;
+  for (int y = 295; y < 315; ++y)
+    for (int x = 595; x < 615; ++x) pointerNearHalfWay |= !near(frame->at(x, y), yellow, 0);
+  EXPECT_TRUE(pointerNearHalfWay);
+  screen->stop();
+}
+
 TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
   auto own = std::make_unique<test::Xvfb>("640x480x24");
   auto saved = std::string(std::getenv("DISPLAY"));
@@ -232,7 +253,7 @@ TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
   setenv("DISPLAY", saved.c_str(), 1);
   Frames frames;
   std::promise<std::string> stopped;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), false, frames.handler(),
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(),
                           [&](std::string why) { stopped.set_value(why); }),
             std::nullopt);
   ASSERT_TRUE(frames.waitFor(complete));
@@ -325,6 +346,19 @@ TEST_F(Streamed, TheAppsWindowsAndTheirFramesAreLeftOutWhileTheScreenShowsThem) 
   EXPECT_TRUE(near(picture->at(1100, 200), magenta));  // someone else's window stays
   EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
   EXPECT_TRUE(near(painter.shown(1100, 600), magenta, 0));
+}
+
+TEST_F(Streamed, TheAppsWindowsAreLeftOutOfAScaledPictureToo) {
+  Painter painter;
+  painter.quarters();
+  painter.dpi("192");
+  painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+  auto capturer = begin();
+  auto picture = pictureWhere([](const Picture& p) { return near(p.at(200, 100), red); });
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 800);
+  EXPECT_TRUE(near(picture->at(600, 340), yellow));
+  EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
 }
 
 TEST_F(Streamed, RefilterPicksUpAppWindowsMadeLater) {

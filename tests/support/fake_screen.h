@@ -29,7 +29,7 @@ class FakeScreen : public Screen {
   explicit FakeScreen(std::shared_ptr<ScreenLog> log) : log_(std::move(log)) {}
 
   Listing displays() override { return log_->listing; }
-  std::optional<std::string> start(const Display& display, bool showsCursor, FrameHandler onFrame,
+  std::optional<std::string> start(const Display& display, OutputSize, bool showsCursor, FrameHandler onFrame,
                                    StopHandler onStop) override {
     if (log_->startError) return log_->startError;
     log_->started = display;
