@@ -26,9 +26,21 @@ struct Command {
   Input& input;
   const nlohmann::json& fields;
   Bounds bounds;
-  Point p;
   bool right;
+  std::optional<Point> p;  // the target point, once a command asks for it
 };
+
+// The target point: "x" and "y" mapped into the bounds, or else where the pointer is. Only the
+// commands that need it ask, since reading the pointer is a round trip to the display.
+Point target(Command& command) {
+  if (command.p) return *command.p;
+  const auto& b = command.bounds;
+  auto x = numberField(command.fields, "x");
+  auto y = numberField(command.fields, "y");
+  command.p = x && y ? mapPoint(*x, *y, b)
+                     : command.input.events.pointer().value_or(Point{b.x + b.width / 2, b.y + b.height / 2});
+  return *command.p;
+}
 
 int clampedInt(std::optional<double> value, double limit) {
   return static_cast<int>(std::clamp(value.value_or(0), -limit, limit));
@@ -44,23 +56,23 @@ void pointAt(Command& command, Point p) {
   command.input.events.mouse(command.input.leftDown ? MouseType::leftDragged : MouseType::moved, p, 1);
 }
 
-void move(Command& command) { pointAt(command, command.p); }
+void move(Command& command) { pointAt(command, target(command)); }
 
 void rel(Command& command) {
   const auto& b = command.bounds;
-  Point p{command.p.x + numberField(command.fields, "dx").value_or(0),
-          command.p.y + numberField(command.fields, "dy").value_or(0)};
+  auto from = target(command);
+  Point p{from.x + numberField(command.fields, "dx").value_or(0), from.y + numberField(command.fields, "dy").value_or(0)};
   pointAt(command, {std::clamp(p.x, b.x, b.maxX() - 1), std::clamp(p.y, b.y, b.maxY() - 1)});
 }
 
 void down(Command& command) {
   if (!command.right) command.input.leftDown = true;
-  command.input.events.mouse(command.right ? MouseType::rightDown : MouseType::leftDown, command.p, 1);
+  command.input.events.mouse(command.right ? MouseType::rightDown : MouseType::leftDown, target(command), 1);
 }
 
 void up(Command& command) {
   if (!command.right) command.input.leftDown = false;
-  command.input.events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, command.p, 1);
+  command.input.events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, target(command), 1);
 }
 
 void click(Command& command) {
@@ -69,8 +81,9 @@ void click(Command& command) {
   int n = 1;
   if (count && *count == std::trunc(*count) && *count >= 2) n = *count >= 3 ? 3 : 2;
   auto& events = command.input.events;
-  events.mouse(command.right ? MouseType::rightDown : MouseType::leftDown, command.p, n);
-  events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, command.p, n);
+  auto p = target(command);
+  events.mouse(command.right ? MouseType::rightDown : MouseType::leftDown, p, n);
+  events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, p, n);
 }
 
 void scroll(Command& command) {
@@ -96,9 +109,9 @@ void edge(Command& command) {
   if (!side) return;
   auto& events = command.input.events;
   if (*side == "top") {
-    events.mouse(MouseType::moved, {command.p.x, command.bounds.y}, 1);
+    events.mouse(MouseType::moved, {target(command).x, command.bounds.y}, 1);
   } else if (*side == "bottom") {
-    events.mouse(MouseType::moved, {command.p.x, command.bounds.maxY() - 1}, 1);
+    events.mouse(MouseType::moved, {target(command).x, command.bounds.maxY() - 1}, 1);
   } else if (*side == "right") {
     auto y = numberField(command.fields, "y");
     pressKey(events, y && *y < 0.15 ? key::c : key::n, flag::function);
@@ -148,16 +161,7 @@ void handleInput(Input& input, std::string_view body) {
   if (auto show = cursorWanted(fields)) {
     asio::post(input.server.q, [&input, show = *show] { setCursor(input.cursor, show); });
   }
-  auto bounds = input.events.mainDisplay();
-  auto x = numberField(fields, "x");
-  auto y = numberField(fields, "y");
-  Point p;
-  if (x && y) {
-    p = mapPoint(*x, *y, bounds);
-  } else {
-    p = input.events.pointer().value_or(Point{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2});
-  }
-  Command command{input, fields, bounds, p, stringField(fields, "b") == "right"};
+  Command command{input, fields, input.events.mainDisplay(), stringField(fields, "b") == "right"};
   auto found = commands().find(*type);
   if (found != commands().end()) found->second(command);
 }
