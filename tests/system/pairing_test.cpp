@@ -58,6 +58,8 @@ class Server {
     process.reset();
     process.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)}, .environment = environment_});
     listening = process->waitUntilListening(port);
+    // Start-up ends with the capture's first report: every later line comes from the test.
+    listening = listening && process->waitForLine([](const std::string& line) { return line.starts_with("Capture "); });
     TlsClient probe(port);
     fingerprint = probe.fingerprint();
   }

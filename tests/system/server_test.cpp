@@ -50,6 +50,7 @@ struct Running {
 TEST(ServerStart, WithoutADisplayNotesBothPermissionsAndServes) {
   Running server;
   ASSERT_TRUE(server.listening);
+  ASSERT_TRUE(server.process->waitForLine("Input: AX no, post no"));
   auto lines = server.process->lines();
   auto input = std::find(lines.begin(), lines.end(), "Input: AX no, post no");
   ASSERT_GE(input - lines.begin(), 2);
