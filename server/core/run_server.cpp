@@ -43,6 +43,8 @@
 namespace vistrelo {
 namespace {
 
+constexpr auto screensaverCheckEvery = std::chrono::seconds(5);
+
 [[noreturn]] void fail(const std::string& line) {
   say(line);
   std::exit(1);
@@ -71,6 +73,12 @@ std::unique_ptr<Events> openEvents(asio::io_context& iq) {
                            .lockSession = [] { lockSession(); }};
   return std::make_unique<ReopeningEvents>(
       [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
+}
+
+// The X server may come, go and come back while the server runs.
+void holdScreensaverOff(Server& server) {
+  suspendScreensaver();
+  server.after(screensaverCheckEvery, [&server] { holdScreensaverOff(server); });
 }
 
 // Signals arrive as ordinary callbacks on q, never in signal context.
@@ -137,7 +145,7 @@ void runServer(const std::vector<std::string>& args) {
   notePermissions();
   if (server.config.keepAwake) {
     startKeepAwake();
-    suspendScreensaver();
+    holdScreensaverOff(server);
   }
 
   Capture capture{.seams = x11CaptureSeams()};

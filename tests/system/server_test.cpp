@@ -69,32 +69,62 @@ TEST(ServerStart, OnADisplayWithXTestInputIsAvailable) {
   for (const auto& line : server.process->lines()) EXPECT_FALSE(line.starts_with("NOTE: ")) << line;
 }
 
-TEST(ServerStart, KeepingAwakeHoldsTheScreensaverOffUntilTheServerEnds) {
-  Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Display* display = XOpenDisplay(x.display().c_str());
-  ASSERT_NE(display, nullptr);
-  XSetScreenSaver(display, 1, 1, DontPreferBlanking, AllowExposures);  // saver after 1 s idle
-  auto saverOnWithin = [&](std::chrono::milliseconds timeout) {
+// A client of the test's own that sets the screensaver to start after one idle second.
+class Screensaver {
+ public:
+  explicit Screensaver(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+    if (display_) XSetScreenSaver(display_, 1, 1, DontPreferBlanking, AllowExposures);
+  }
+  ~Screensaver() {
+    if (display_) XCloseDisplay(display_);
+  }
+  [[nodiscard]] bool ok() const { return display_ != nullptr; }
+  void reset() { XResetScreenSaver(display_); }
+  bool onWithin(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     bool on = false;
     while (!on && std::chrono::steady_clock::now() < deadline) {
-      XScreenSaverQueryInfo(display, DefaultRootWindow(display), info);
+      XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info);
       on = info->state == ScreenSaverOn;
       std::this_thread::sleep_for(50ms);
     }
     XFree(info);
     return on;
-  };
+  }
+
+ private:
+  Display* display_;
+};
+
+TEST(ServerStart, KeepingAwakeHoldsTheScreensaverOffUntilTheServerEnds) {
+  Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  Screensaver saver(x.display());
+  ASSERT_TRUE(saver.ok());
   {
     Running server({.environment = {{"DISPLAY", x.display()}}, .unset = {"VISTRELO_SLEEP"}});
     ASSERT_TRUE(server.listening);
-    XResetScreenSaver(display);
-    EXPECT_FALSE(saverOnWithin(2500ms));
+    saver.reset();
+    EXPECT_FALSE(saver.onWithin(2500ms));
   }
-  EXPECT_TRUE(saverOnWithin(5s));
-  XCloseDisplay(display);
+  EXPECT_TRUE(saver.onWithin(5s));
+}
+
+TEST(ServerStart, KeepingAwakeTakesHoldOfAnXServerThatComesLater) {
+  std::optional<Xvfb> x;
+  auto display = startHighDisplay(x);
+  ASSERT_FALSE(display.empty());
+  x.reset();
+  Running server({.environment = {{"DISPLAY", display}}, .unset = {"VISTRELO_SLEEP"}});
+  ASSERT_TRUE(server.listening);
+  x.emplace("1600x900x24", std::vector<std::string>{display});
+  ASSERT_EQ(x->display(), display);
+  Screensaver saver(display);
+  ASSERT_TRUE(saver.ok());
+  std::this_thread::sleep_for(6s);  // the server looks for an X server every 5 s
+  saver.reset();
+  EXPECT_FALSE(saver.onWithin(2500ms));
 }
 
 TEST(ServerStart, PortMayCarryAPlusSignAndLaterArgumentsAreIgnored) {
