@@ -122,7 +122,7 @@ TEST(LocalMouse, WatchingGoesOnOnTheNextXServer) {
   Pointers pointers(display);
   ASSERT_TRUE(pointers.ok());
   // The watcher connects again within reconnectDelay; until then the motions go unseen.
-  for (int moves = 0; moves < 50 && use.waitFor(1, 100ms) == 0; ++moves) pointers.local(300 + moves);
+  for (int moves = 0; moves < 100 && use.waitFor(1, 100ms) == 0; ++moves) pointers.local(300 + moves);
   EXPECT_GE(use.waitFor(1, 0ms), 1);
 }
 

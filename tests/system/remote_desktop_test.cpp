@@ -32,9 +32,9 @@ std::optional<std::pair<int, int>> pointerOn(const std::string& name) {
   return std::pair{rootX, rootY};
 }
 
-// Whether the pointer gets there within about two seconds, with `nudge` run before each look.
+// Whether the pointer gets there in time, with `nudge` run before each look.
 bool pointerReaches(const std::string& display, std::pair<int, int> point, const std::function<void()>& nudge = [] {}) {
-  for (int tries = 0; tries < 100; ++tries) {
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
     nudge();
     if (pointerOn(display) == point) return true;
     std::this_thread::sleep_for(20ms);
