@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "server/capture/cursor_overlay.h"
+#include "server/core/permissions.h"
 #include "server/core/x11_errors.h"
 
 // Xlib last: its macros (Status, None, Bool) would clash with the names above.
@@ -30,11 +30,6 @@ namespace {
 
 constexpr auto frameInterval = std::chrono::microseconds(1'000'000 / 30);
 constexpr int appSearchDepth = 3;  // a client window sits at most this deep inside its frame
-
-bool waylandSession() {
-  auto* type = std::getenv("XDG_SESSION_TYPE");
-  return std::getenv("WAYLAND_DISPLAY") || (type && std::string_view(type) == "wayland");
-}
 
 Rect clampToScreen(Rect r, int screenWidth, int screenHeight) {
   int left = std::max(r.x, 0), top = std::max(r.y, 0);

@@ -8,6 +8,9 @@ struct Permissions {
   bool input = false;   // the display has the XTEST extension
 };
 
+/// Whether the desktop is a Wayland session, whose X display shows only X clients.
+[[nodiscard]] bool waylandSession();
+
 /// Asks the display named by DISPLAY. A Wayland session has neither: its X display shows only
 /// X clients, not the desktop.
 [[nodiscard]] Permissions checkPermissions();

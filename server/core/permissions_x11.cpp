@@ -8,12 +8,13 @@
 #include "server/core/permissions.h"
 
 namespace vistrelo {
-namespace {
 
 bool waylandSession() {
   const char* type = std::getenv("XDG_SESSION_TYPE");
   return std::getenv("WAYLAND_DISPLAY") || (type && std::string_view(type) == "wayland");
 }
+
+namespace {
 
 bool readable(Display* display) {
   XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
