@@ -42,10 +42,10 @@
 #include <thread>
 #include <vector>
 
+#include "backend/x11/screen.h"
 #include "server/capture/capturer.h"
-#include "server/capture/screen_x11.h"
 #include "server/capture/stream.h"
-#include "server/core/connection.h"
+#include "server/network/connection.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/core/http_parser.h"
+#include "server/network/http_parser.h"
 
 namespace vistrelo {
 namespace {

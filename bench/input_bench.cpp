@@ -27,8 +27,8 @@
 #include <future>
 #include <thread>
 
-#include "server/core/guards.h"
-#include "server/input/events_x11.h"
+#include "backend/x11/events.h"
+#include "base/crypto.h"
 #include "server/input/input_queue.h"
 #include "tests/support/x_recorder.h"
 #include "tests/support/xvfb.h"

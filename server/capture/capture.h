@@ -9,7 +9,7 @@
 #include <string>
 
 #include "server/capture/screen.h"
-#include "server/core/server.h"
+#include "server/network/server.h"
 
 namespace vistrelo {
 

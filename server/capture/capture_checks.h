@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "server/core/selftest.h"
+#include "base/check.h"
 
 namespace vistrelo {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "server/core/status.h"
+#include "base/status.h"
 
 namespace vistrelo {
 namespace {

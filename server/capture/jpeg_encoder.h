@@ -8,7 +8,7 @@
 
 #include "server/capture/screen.h"
 #include "server/capture/sizing.h"
-#include "server/core/transport.h"
+#include "server/network/transport.h"
 
 namespace vistrelo {
 

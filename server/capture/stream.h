@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "server/capture/capture.h"
-#include "server/core/connection.h"
+#include "server/network/connection.h"
 
 namespace vistrelo {
 

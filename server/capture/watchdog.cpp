@@ -2,8 +2,8 @@
 
 #include <asio/post.hpp>
 
+#include "base/status.h"
 #include "server/capture/capturer.h"
-#include "server/core/status.h"
 
 namespace vistrelo {
 namespace {

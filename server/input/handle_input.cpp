@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "server/core/status.h"
+#include "base/status.h"
 #include "server/input/json_fields.h"
 #include "server/input/key_table.h"
 #include "server/input/keyboard.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "server/core/server.h"
 #include "server/input/events.h"
 #include "server/input/pointer.h"
+#include "server/network/server.h"
 
 namespace vistrelo {
 

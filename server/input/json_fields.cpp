@@ -1,6 +1,6 @@
 #include "server/input/json_fields.h"
 
-#include "server/core/json_text.h"
+#include "base/json_text.h"
 
 namespace vistrelo {
 namespace {

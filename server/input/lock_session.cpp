@@ -1,6 +1,6 @@
 #include "server/input/lock_session.h"
 
-#include "server/core/child_process.h"
+#include "base/child_process.h"
 
 namespace vistrelo {
 

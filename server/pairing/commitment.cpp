@@ -1,7 +1,7 @@
 #include "server/pairing/commitment.h"
 
-#include "server/core/crypto.h"
-#include "server/core/guards.h"
+#include "base/crypto.h"
+#include "base/hex.h"
 
 namespace vistrelo {
 

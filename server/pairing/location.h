@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/core/json_text.h"
+#include "base/json_text.h"
 
 namespace vistrelo {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/core/json_text.h"
-#include "server/core/read_file.h"
+#include "base/json_text.h"
+#include "base/read_file.h"
 
 namespace vistrelo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/core/data_folder.h"
+#include "base/data_folder.h"
 #include "server/pairing/lockout.h"
 
 namespace vistrelo {

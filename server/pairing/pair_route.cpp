@@ -10,15 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/core/crypto.h"
-#include "server/core/guards.h"
-#include "server/core/status.h"
+#include "base/crypto.h"
+#include "base/hex.h"
+#include "base/status.h"
+#include "base/trust_files.h"
 #include "server/pairing/clean_name.h"
 #include "server/pairing/commitment.h"
 #include "server/pairing/location.h"
 #include "server/pairing/lock_file.h"
 #include "server/pairing/pairing_window.h"
-#include "server/pairing/trust_store.h"
 
 namespace vistrelo {
 

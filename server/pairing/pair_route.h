@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "server/core/connection.h"
-#include "server/core/http_parser.h"
-#include "server/core/server.h"
+#include "server/network/connection.h"
+#include "server/network/http_parser.h"
+#include "server/network/server.h"
 #include "server/pairing/pairing_state.h"
 
 namespace vistrelo {

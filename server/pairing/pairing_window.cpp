@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "server/core/status.h"
+#include "base/status.h"
 #include "server/pairing/lock_file.h"
 
 namespace vistrelo {

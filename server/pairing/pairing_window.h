@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "server/core/server.h"
+#include "server/network/server.h"
 #include "server/pairing/pairing_state.h"
 
 namespace vistrelo {

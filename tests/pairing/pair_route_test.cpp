@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "server/core/connection.h"
-#include "server/core/guards.h"
+#include "base/crypto.h"
+#include "base/hex.h"
+#include "base/trust_files.h"
+#include "server/network/connection.h"
 #include "server/pairing/commitment.h"
 #include "server/pairing/pairing_window.h"
-#include "server/pairing/trust_store.h"
 #include "tests/support/fake_transport.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/transport.h"
+#include "server/network/transport.h"
 
 namespace vistrelo::test {
 

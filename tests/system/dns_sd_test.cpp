@@ -1,7 +1,7 @@
 // The server as a phone finds it over mDNS, inside a network namespace of the test's own with
 // its own D-Bus and avahi-daemon, so no packet leaves the machine.
 
-#include "server/core/dns_sd.h"
+#include "server/network/dns_sd.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,10 +20,10 @@
 #include <set>
 #include <sstream>
 
-#include "server/core/child_process.h"
-#include "server/core/computer_name.h"
-#include "server/core/data_folder.h"
-#include "server/core/tls_identity.h"
+#include "base/child_process.h"
+#include "base/data_folder.h"
+#include "server/network/computer_name.h"
+#include "server/network/tls_identity.h"
 #include "tests/system/harness.h"
 
 extern char** environ;

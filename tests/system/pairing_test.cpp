@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "server/core/crypto.h"
-#include "server/core/guards.h"
+#include "base/crypto.h"
+#include "base/hex.h"
 #include "tests/system/harness.h"
 
 extern char** environ;

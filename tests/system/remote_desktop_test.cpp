@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/core/guards.h"
+#include "base/crypto.h"
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
 

@@ -1,0 +1,419 @@
+#include "backend/x11/screen.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "backend/x11/permissions.h"
+#include "backend/x11/x11_errors.h"
+#include "server/capture/cursor_overlay.h"
+
+// Xlib last: its macros (Status, None, Bool) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/Xrender.h>
+
+namespace vistrelo {
+namespace {
+
+constexpr auto frameInterval = std::chrono::microseconds(1'000'000 / 30);
+constexpr int appSearchDepth = 3;  // a client window sits at most this deep inside its frame
+
+Rect clampToScreen(Rect r, int screenWidth, int screenHeight) {
+  int left = std::max(r.x, 0), top = std::max(r.y, 0);
+  int right = std::min(r.x + r.width, screenWidth), bottom = std::min(r.y + r.height, screenHeight);
+  return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+
+bool hasAppClass(::Display* dpy, Window window) {
+  XClassHint hint{};
+  if (!XGetClassHint(dpy, window, &hint)) return false;
+  bool app = hint.res_class && std::string_view(hint.res_class) == appWindowClass;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return app;
+}
+
+std::vector<Window> children(::Display* dpy, Window window) {
+  Window root = 0, parent = 0, *list = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, window, &root, &parent, &list, &count)) return {};
+  std::vector<Window> result(list, list + count);
+  XFree(list);
+  return result;
+}
+
+// The app's window itself, or a window-manager frame that holds one.
+bool holdsAppWindow(::Display* dpy, Window window, int depth) {
+  if (hasAppClass(dpy, window)) return true;
+  if (depth == 0) return false;
+  for (auto child : children(dpy, window))
+    if (holdsAppWindow(dpy, child, depth - 1)) return true;
+  return false;
+}
+
+bool viewable(::Display* dpy, Window window, XWindowAttributes& attributes) {
+  return XGetWindowAttributes(dpy, window, &attributes) && attributes.map_state == IsViewable &&
+         attributes.c_class == InputOutput;
+}
+
+class X11Screen final : public Screen {
+ public:
+  explicit X11Screen(std::chrono::milliseconds idleEvery) : idleEvery_(idleEvery) {
+    quietX11Errors();
+    if (!waylandSession()) dpy_ = XOpenDisplay(nullptr);
+    if (dpy_) onConnectionLost(dpy_, &lost_);
+  }
+
+  ~X11Screen() override {
+    stop();
+    release();
+    closeDisplay(dpy_, lost_);
+  }
+
+  Listing displays() override {
+    if (!dpy_) return {};
+    Listing listing{.readable = true};
+    auto root = DefaultRootWindow(dpy_);
+    int screen = DefaultScreen(dpy_);
+    auto* resources = XResourceManagerString(dpy_);
+    auto scale = desktopScale(xftDpi(resources ? resources : ""));
+    int count = 0;
+    auto* monitors = XRRGetMonitors(dpy_, root, True, &count);
+    for (int i = 0; i < count; ++i) {
+      const auto& m = monitors[i];
+      auto pixels = clampToScreen({m.x, m.y, m.width, m.height}, DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
+      if (pixels.width == 0 || pixels.height == 0) continue;
+      listing.displays.push_back(inPoints(static_cast<std::uint32_t>(m.name), pixels, scale));
+      if (m.primary) listing.mainId = static_cast<std::uint32_t>(m.name);
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    if (!monitors) listing.displays.push_back(inPoints(1, {0, 0, DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen)}, scale));
+    return listing;
+  }
+
+  std::optional<std::string> start(const Display& display, OutputSize size, bool showsCursor,
+                                   FrameHandler onFrame, StopHandler onStop) override {
+    if (!dpy_) return "no X display";
+    if (auto missing = missingExtension()) return std::string(*missing) + " not available";
+    rect_ = display.pixels;
+    frame_ = {rect_.width, rect_.height};
+    if (size.width < rect_.width && scaleInServer(size)) frame_ = size;
+    cursor_ = showsCursor;
+    onFrame_ = std::move(onFrame);
+    onStop_ = std::move(onStop);
+    auto root = DefaultRootWindow(dpy_);
+    XErrorTrap trap(dpy_);
+    if (!makeImage()) return "shared memory not available";
+    damage_ = XDamageCreate(dpy_, root, XDamageReportNonEmpty);
+    XCompositeRedirectSubwindows(dpy_, root, CompositeRedirectAutomatic);
+    redirected_ = true;
+    XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
+    excluded_ = appWindows();
+    if (trap.failed()) return "the X server refused the capture setup";
+    if (pipe(wake_) != 0) return "no wake-up pipe";
+    thread_ = std::thread([this] { run(); });
+    return std::nullopt;
+  }
+
+  void showCursor(bool on) override {
+    cursor_ = on;
+    wake();
+  }
+
+  void refilter() override {
+    refilterWanted_ = true;
+    wake();
+  }
+
+  void stop() override {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    wake();
+    thread_.join();
+  }
+
+ private:
+  std::optional<std::string_view> missingExtension() {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XShmQueryExtension(dpy_)) return "MIT-SHM";
+    if (!XDamageQueryExtension(dpy_, &damageEvent_, &error)) return "DAMAGE";
+    if (!XFixesQueryExtension(dpy_, &event, &error)) return "XFIXES";
+    if (!XRenderQueryExtension(dpy_, &event, &error)) return "RENDER";
+    if (!XRRQueryExtension(dpy_, &randrEvent_, &error)) return "RANDR";
+    if (!XCompositeQueryExtension(dpy_, &event, &error) || !XCompositeQueryVersion(dpy_, &major, &minor) ||
+        (major == 0 && minor < 2))
+      return "Composite";
+    return std::nullopt;
+  }
+
+  bool makeImage() {
+    int screen = DefaultScreen(dpy_);
+    image_ = XShmCreateImage(dpy_, DefaultVisual(dpy_, screen), DefaultDepth(dpy_, screen), ZPixmap, nullptr,
+                             &shm_, frame_.width, frame_.height);
+    if (!image_ || image_->bits_per_pixel != 32) return false;
+    shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+    if (shm_.shmid < 0) return false;
+    shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    if (shm_.shmaddr == reinterpret_cast<char*>(-1)) {
+      shm_.shmaddr = image_->data = nullptr;
+      return false;
+    }
+    shm_.readOnly = False;
+    attached_ = XShmAttach(dpy_, &shm_);
+    XSync(dpy_, False);
+    shmctl(shm_.shmid, IPC_RMID, nullptr);  // freed once both sides detach, even after a crash
+    return attached_;
+  }
+
+  // The X server scales the picture as it copies it out: it reads the full-size screen once
+  // anyway, and this process then reads only the smaller frame.
+  bool scaleInServer(OutputSize size) {
+    auto* format = XRenderFindVisualFormat(dpy_, DefaultVisual(dpy_, DefaultScreen(dpy_)));
+    if (!format) return false;
+    XErrorTrap trap(dpy_);
+    XRenderPictureAttributes attributes{};
+    attributes.subwindow_mode = IncludeInferiors;
+    rootPicture_ = XRenderCreatePicture(dpy_, DefaultRootWindow(dpy_), format, CPSubwindowMode, &attributes);
+    shrink(rootPicture_, size, rect_.x, rect_.y);
+    scaled_ = XCreatePixmap(dpy_, DefaultRootWindow(dpy_), size.width, size.height,
+                            DefaultDepth(dpy_, DefaultScreen(dpy_)));
+    scaledPicture_ = XRenderCreatePicture(dpy_, scaled_, format, 0, nullptr);
+    if (!trap.failed()) return true;
+    freeScaling();
+    return false;
+  }
+
+  // Makes a picture, used as a source, give the area at x, y scaled down to the output size.
+  void shrink(Picture picture, OutputSize size, int x, int y) {
+    XTransform transform{{{XDoubleToFixed(double(rect_.width) / size.width), 0, XDoubleToFixed(x)},
+                          {0, XDoubleToFixed(double(rect_.height) / size.height), XDoubleToFixed(y)},
+                          {0, 0, XDoubleToFixed(1)}}};
+    XRenderSetPictureTransform(dpy_, picture, &transform);
+    XRenderSetPictureFilter(dpy_, picture, FilterBilinear, nullptr, 0);
+  }
+
+  void freeScaling() {
+    if (scaledPicture_) XRenderFreePicture(dpy_, scaledPicture_);
+    if (scaled_) XFreePixmap(dpy_, scaled_);
+    if (rootPicture_) XRenderFreePicture(dpy_, rootPicture_);
+    scaledPicture_ = rootPicture_ = scaled_ = 0;
+  }
+
+  [[nodiscard]] bool scaling() const { return scaled_ != 0; }
+
+  void release() {
+    if (dpy_ && !lost_) {
+      freeScaling();
+      if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
+      if (canvas_) XFreePixmap(dpy_, canvas_);
+      if (redirected_) XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
+      if (damage_) XDamageDestroy(dpy_, damage_);
+      if (attached_) XShmDetach(dpy_, &shm_);
+      XSync(dpy_, False);
+    }
+    if (shm_.shmaddr) shmdt(shm_.shmaddr);
+    if (image_) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+    if (cursorImage_) XFree(cursorImage_);
+    if (wake_[0] >= 0) close(wake_[0]), close(wake_[1]);
+  }
+
+  void wake() {
+    if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
+  }
+
+  void run() {
+    pthread_setname_np(pthread_self(), "vistrelo.cap");
+    auto lastCallback = Clock::now(), lastFrame = lastCallback - std::chrono::hours(1);
+    bool dirty = true, drawnCursor = cursor_;
+    while (!stopping_) {
+      if (!drainEvents(dirty)) return;
+      if (refilterWanted_.exchange(false)) {
+        excluded_ = appWindows();
+        dirty = true;
+      }
+      bool cursor = cursor_;
+      if (cursor != drawnCursor || (cursor && pointerMoved())) dirty = true;
+      auto now = Clock::now();
+      if (dirty && now - lastFrame >= frameInterval) {
+        XDamageSubtract(dpy_, damage_, 0, 0);  // changes from here on raise a new notify
+        if (grab(cursor)) {
+          onFrame_(Frame{FrameStatus::complete, reinterpret_cast<const std::uint8_t*>(image_->data), frame_.width,
+                         frame_.height, image_->bytes_per_line});
+          lastFrame = lastCallback = now;
+          dirty = false;
+          drawnCursor = cursor;
+        }
+      } else if (now - lastCallback >= idleEvery_) {
+        onFrame_(Frame{});
+        lastCallback = now;
+      }
+      sleepUntil(dirty ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor);
+    }
+  }
+
+  // Takes every pending event; false when the grab cannot go on.
+  bool drainEvents(bool& dirty) {
+    while (!lost_ && XPending(dpy_)) {
+      XEvent event;
+      XNextEvent(dpy_, &event);
+      if (event.type == damageEvent_ + XDamageNotify) dirty = true;
+      if (event.type == randrEvent_ + RRScreenChangeNotify) {
+        onStop_("display configuration changed");
+        return false;
+      }
+    }
+    if (lost_) onStop_("X display connection lost");
+    return !lost_;
+  }
+
+  void sleepUntil(Clock::time_point deadline, bool cursor) {
+    // Events read in along with a reply wait in Xlib's queue, where poll cannot see them.
+    if (XEventsQueued(dpy_, QueuedAfterFlush) > 0) return;
+    if (cursor) deadline = std::min(deadline, Clock::now() + frameInterval);
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(std::clamp<long long>(wait, 0, 60'000))) > 0 && (fds[1].revents & POLLIN)) {
+      char drained[64];
+      (void)!read(wake_[0], drained, sizeof drained);
+    }
+  }
+
+  // Reads the pointer; true when it moved or changed shape since the last look.
+  bool pointerMoved() {
+    auto* image = XFixesGetCursorImage(dpy_);
+    if (!image) return false;
+    bool moved = !cursorImage_ || image->x != cursorImage_->x || image->y != cursorImage_->y ||
+                 image->cursor_serial != cursorImage_->cursor_serial;
+    if (cursorImage_) XFree(cursorImage_);
+    cursorImage_ = image;
+    return moved;
+  }
+
+  // Reads the screen, or the screen without the app's windows, either one scaled by the server
+  // when it scales.
+  bool grab(bool cursor) {
+    bool hiding = hidingAppWindow();
+    if (hiding && !compose()) return false;
+    Drawable source = hiding ? canvas_ : DefaultRootWindow(dpy_);
+    int x = hiding ? 0 : rect_.x, y = hiding ? 0 : rect_.y;
+    if (scaling()) {
+      XRenderComposite(dpy_, PictOpSrc, hiding ? canvasPicture_ : rootPicture_, 0, scaledPicture_, 0, 0, 0, 0, 0, 0,
+                       frame_.width, frame_.height);
+      source = scaled_;
+      x = y = 0;
+    }
+    bool ok = XShmGetImage(dpy_, source, image_, x, y, AllPlanes);
+    if (ok && cursor) drawPointer();
+    return ok;
+  }
+
+  void drawPointer() {
+    if (!cursorImage_ && !pointerMoved()) return;
+    const auto& c = *cursorImage_;
+    // XFixes hands out the words as longs; the overlay wants them packed.
+    argb_.assign(c.pixels, c.pixels + static_cast<std::size_t>(c.width) * c.height);
+    CursorPicture picture{c.x - c.xhot - rect_.x, c.y - c.yhot - rect_.y, c.width, c.height, argb_};
+    if (scaling()) {
+      picture = scaledCursor(picture, double(frame_.width) / rect_.width, double(frame_.height) / rect_.height,
+                             scaledArgb_);
+    }
+    drawCursor(reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, frame_.width, frame_.height,
+               picture);
+  }
+
+  std::vector<Window> appWindows() {
+    std::vector<Window> found;
+    for (auto window : children(dpy_, DefaultRootWindow(dpy_)))
+      if (holdsAppWindow(dpy_, window, appSearchDepth)) found.push_back(window);
+    return found;
+  }
+
+  bool hidingAppWindow() {
+    XWindowAttributes attributes;
+    return std::any_of(excluded_.begin(), excluded_.end(),
+                       [&](Window window) { return viewable(dpy_, window, attributes); });
+  }
+
+  // The screen as it would look without the app's windows: every other top-level window's own
+  // pixmap, bottom to top, over black.
+  bool compose() {
+    int screen = DefaultScreen(dpy_);
+    auto* format = XRenderFindVisualFormat(dpy_, DefaultVisual(dpy_, screen));
+    if (!format) return false;
+    if (!canvas_) {
+      canvas_ = XCreatePixmap(dpy_, DefaultRootWindow(dpy_), rect_.width, rect_.height, DefaultDepth(dpy_, screen));
+      canvasPicture_ = XRenderCreatePicture(dpy_, canvas_, format, 0, nullptr);
+      if (scaling()) shrink(canvasPicture_, frame_, 0, 0);
+    }
+    XRenderColor black{0, 0, 0, 0xffff};
+    XRenderFillRectangle(dpy_, PictOpSrc, canvasPicture_, &black, 0, 0, rect_.width, rect_.height);
+    for (auto window : children(dpy_, DefaultRootWindow(dpy_))) {
+      XWindowAttributes a;
+      if (std::find(excluded_.begin(), excluded_.end(), window) != excluded_.end() || !viewable(dpy_, window, a))
+        continue;
+      auto* windowFormat = XRenderFindVisualFormat(dpy_, a.visual);
+      if (!windowFormat) continue;
+      auto pixmap = XCompositeNameWindowPixmap(dpy_, window);
+      auto picture = XRenderCreatePicture(dpy_, pixmap, windowFormat, 0, nullptr);
+      int op = windowFormat->type == PictTypeDirect && windowFormat->direct.alphaMask ? PictOpOver : PictOpSrc;
+      XRenderComposite(dpy_, op, picture, 0, canvasPicture_, 0, 0, 0, 0, a.x - rect_.x, a.y - rect_.y,
+                       a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+      XRenderFreePicture(dpy_, picture);
+      XFreePixmap(dpy_, pixmap);
+    }
+    return true;
+  }
+
+  std::chrono::milliseconds idleEvery_;
+  ::Display* dpy_ = nullptr;
+  bool lost_ = false;
+  Rect rect_;
+  OutputSize frame_;  // the size of the frames handed over
+  FrameHandler onFrame_;
+  StopHandler onStop_;
+  XShmSegmentInfo shm_{};
+  XImage* image_ = nullptr;
+  bool attached_ = false;
+  bool redirected_ = false;
+  Damage damage_ = 0;
+  int damageEvent_ = 0;
+  int randrEvent_ = 0;
+  Pixmap canvas_ = 0;
+  Picture canvasPicture_ = 0;
+  Picture rootPicture_ = 0;    // the screen as a scaling source; only while the server scales
+  Pixmap scaled_ = 0;
+  Picture scaledPicture_ = 0;
+  std::vector<Window> excluded_;  // top-level windows that hold an app window
+  XFixesCursorImage* cursorImage_ = nullptr;
+  std::vector<std::uint32_t> argb_;
+  std::vector<std::uint32_t> scaledArgb_;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<bool> refilterWanted_ = false;
+  std::atomic<bool> cursor_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> makeX11Screen(std::chrono::milliseconds idleEvery) {
+  return std::make_unique<X11Screen>(idleEvery);
+}
+
+}  // namespace vistrelo

@@ -1,0 +1,26 @@
+#pragma once
+// trusted.json and known.json: the devices allowed now, and every device ever trusted and not
+// removed. Both files are one compact JSON object of token hash to device name.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "base/data_folder.h"
+
+namespace vistrelo {
+
+/// Trusted or known devices: token hash to device name.
+using Devices = std::map<std::string, std::string>;
+
+/// The file's devices whose keys are 64 lowercase hex digits. A missing file, or one that is not
+/// an object of strings, reads as empty; a file the key filter cleaned is rewritten cleaned.
+[[nodiscard]] Devices loadDevices(const std::filesystem::path& file);
+
+/// Writes trusted.json, then known.json merged with it (trusted names win), under the folder lock.
+void saveDevices(const DataFolder& folder, const Devices& trusted);
+
+/// The devices as compact JSON.
+[[nodiscard]] std::string encodeDevices(const Devices& devices);
+
+}  // namespace vistrelo

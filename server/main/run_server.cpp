@@ -1,0 +1,179 @@
+#include "server/main/run_server.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+#include <asio/signal_set.hpp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "backend/x11/events.h"
+#include "backend/x11/keysyms.h"
+#include "backend/x11/local_mouse.h"
+#include "backend/x11/permissions.h"
+#include "backend/x11/screen.h"
+#include "backend/x11/screensaver.h"
+#include "base/config.h"
+#include "base/status.h"
+#include "base/trust_files.h"
+#include "server/capture/capture.h"
+#include "server/capture/capturer.h"
+#include "server/capture/closed_lid.h"
+#include "server/capture/stream.h"
+#include "server/capture/watchdog.h"
+#include "server/input/handle_input.h"
+#include "server/input/input_queue.h"
+#include "server/input/lock_session.h"
+#include "server/input/reopening_events.h"
+#include "server/main/command_line.h"
+#include "server/main/keep_awake.h"
+#include "server/network/computer_name.h"
+#include "server/network/connection.h"
+#include "server/network/dns_sd.h"
+#include "server/network/lan_ips.h"
+#include "server/network/tls_identity.h"
+#include "server/network/transport_asio.h"
+#include "server/pairing/lock_file.h"
+#include "server/pairing/pair_route.h"
+#include "server/pairing/pairing_state.h"
+#include "server/pairing/pairing_window.h"
+
+namespace vistrelo {
+namespace {
+
+constexpr auto screensaverCheckEvery = std::chrono::seconds(5);
+
+[[noreturn]] void fail(const std::string& line) {
+  say(line);
+  std::exit(1);
+}
+
+std::string joined(const std::vector<std::string>& texts, char separator) {
+  std::string all;
+  for (const auto& text : texts) {
+    if (!all.empty()) all += separator;
+    all += text;
+  }
+  return all;
+}
+
+void notePermissions() {
+  auto permissions = checkPermissions();
+  if (!permissions.screen) say("NOTE: Screen Recording missing");
+  if (!permissions.input) say("NOTE: Accessibility missing");
+  auto yesNo = [](bool yes) { return yes ? "yes" : "no"; };
+  say(std::string("Input: AX ") + yesNo(permissions.input) + ", post " + yesNo(permissions.input));
+}
+
+// The X display's event services, opened again whenever the display comes back.
+std::unique_ptr<Events> openEvents(asio::io_context& iq) {
+  X11EventsOptions options{.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
+                           .lockSession = [] { lockSession(); }};
+  return std::make_unique<ReopeningEvents>(
+      [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
+}
+
+// The X server may come, go and come back while the server runs.
+void holdScreensaverOff(Server& server) {
+  suspendScreensaver();
+  server.after(screensaverCheckEvery, [&server] { holdScreensaverOff(server); });
+}
+
+// Signals arrive as ordinary callbacks on q, never in signal context.
+void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) {
+  signals.async_wait([&signals, &server, &pairing](std::error_code error, int number) {
+    if (error) return;
+    if (number == SIGUSR1) handleOpenSignal(server, pairing);
+    if (number == SIGUSR2) handleCancelSignal(server, pairing);
+    handleSignals(signals, server, pairing);
+  });
+}
+
+std::unique_ptr<Listener> listen(asio::io_context& q, Server& server, const TlsIdentity& identity) {
+  auto listener = makeAsioListener(q, server.config.port, identity);
+  if (!listener) fail("Error: port " + std::to_string(server.config.port) + " not usable");
+  listener->setFailureHandler([](const std::string& description) { fail("Error: listener " + description); });
+  listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
+  return listener;
+}
+
+// The record is made once: addresses that change later are not announced.
+std::unique_ptr<Advertisement> advertiseOnNetwork(const Server& server) {
+  return advertise(server.computerName, "_vistrelo._tcp", server.config.port,
+                   {{"a", joined(lanIPs(true), ',')},
+                    {"p", std::to_string(server.config.port)},
+                    {"f", server.fingerprint.substr(0, 16)}});
+}
+
+void printAddresses(const Server& server) {
+  for (const auto& address : lanIPs(false)) say("https://" + address + ":" + std::to_string(server.config.port));
+}
+
+}  // namespace
+
+void runServer(const std::vector<std::string>& args) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  umask(077);
+  // A write to an X server or a peer that went away must fail that write, not end the server.
+  signal(SIGPIPE, SIG_IGN);
+
+  asio::io_context q;
+  Server server{.q = q, .config = configOf(portOf(args), processEnvironment)};
+  server.after = asioTimers(q);
+  server.newTimer = asioTimerMaker(q);
+  server.lanAddresses = [] { return lanIPs(false); };
+  server.computerName = computerName();
+
+  auto identity = loadIdentity(server.config.folder, server.config.passphrase);
+  if (!identity) fail("Error: no TLS identity");
+  server.fingerprint = identity->fingerprint;
+
+  server.trusted = loadDevices(server.config.folder.trustFile());
+  (void)loadDevices(server.config.folder.knownFile());
+
+  Pairing pairing;
+  pairing.fails = loadLock(server.config.folder).value_or(Fails{});
+  server.routes.pair = [&server, &pairing](const std::shared_ptr<Conn>& conn, const Req& req) {
+    return pairRoute(server, pairing, conn, req);
+  };
+
+  asio::signal_set signals(q, SIGUSR1, SIGUSR2);
+  handleSignals(signals, server, pairing);
+
+  notePermissions();
+  if (server.config.keepAwake) {
+    startKeepAwake();
+    holdScreensaverOff(server);
+  }
+
+  Capture capture{.seams = x11CaptureSeams()};
+  server.routes.stream = [&server, &capture](const std::shared_ptr<Conn>& conn) { openStream(server, capture, conn); };
+  InputQueue inputQueue;
+  auto events = openEvents(inputQueue.iq());
+  Input input{.events = *events,
+              .server = server,
+              .cursor = {.showCursor = [&capture](bool on) { showCursor(capture, on); }},
+              .refilter = [&capture] { refilter(capture); }};
+  server.routes.input = inputRoute(inputQueue.iq(), input);
+  server.routes.lockScreen = lockScreenRoute(inputQueue.iq(), input);
+
+  auto listener = listen(q, server, *identity);
+  auto advertisement = advertiseOnNetwork(server);
+  listener->start();
+  printAddresses(server);
+
+  asio::post(q, [&server, &capture] { startWatchdog(server, capture); });
+  if (server.config.lidPolling) asio::post(q, [&server, &capture] { startLidPolling(server, capture); });
+  LocalMouseWatcher watcher;
+  watchLocalMouse(watcher, input);
+  startRepush(server, capture);
+
+  auto work = asio::make_work_guard(q);
+  q.run();
+  std::exit(0);
+}
+
+}  // namespace vistrelo

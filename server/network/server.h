@@ -1,0 +1,79 @@
+#pragma once
+// The process-wide state of the network side: configuration fixed at start-up apart from the
+// state that moves while serving. Touched only on q.
+
+#include <asio/io_context.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "server/network/guards.h"
+#include "server/network/transport.h"
+
+namespace vistrelo {
+
+struct Conn;
+struct Req;
+
+using Clock = std::chrono::steady_clock;
+using Task = std::function<void()>;
+
+/// A one-shot timer on q that can be started again; starting it again drops the pending task.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void start(Clock::duration delay, Task task) = 0;
+};
+
+/// One stream subscriber: its connection and whether a part is on its way to it.
+struct Client {
+  std::shared_ptr<Connection> c;
+  bool busy = false;
+};
+
+/// The routes that other subsystems serve. An unset route is not served yet (404).
+struct Routes {
+  /// Answers POST /pair/... and returns true, or returns false to leave the request alone.
+  std::function<bool(const std::shared_ptr<Conn>&, const Req&)> pair;
+  /// Turns an authorised GET /stream into a stream.
+  std::function<void(const std::shared_ptr<Conn>&)> stream;
+  /// Carries out one POST /input body, off the network queue.
+  std::function<void(std::string body)> input;
+  /// Posts the lock-screen shortcut, when the last viewer leaves under the curtain.
+  std::function<void()> lockScreen;
+};
+
+struct Server {
+  asio::io_context& q;
+  Config config;
+  std::string fingerprint;
+  std::string computerName;  // for /hello and DNS-SD, read once at start-up
+  Devices trusted;
+  std::list<std::shared_ptr<Conn>> conns;  // in order of acceptance
+  std::vector<Client> clients;
+  bool curtainOn = false;
+  Routes routes;
+  /// Runs a task on q after a delay. A seam: logic tests record the delays instead of waiting.
+  std::function<void(Clock::duration, Task)> after;
+  /// Makes a restartable timer, for deadlines that move with every request (the same seam;
+  /// when unset, timers are made on top of after).
+  std::function<std::unique_ptr<Timer>()> newTimer;
+  /// The greeting for callers without a trusted token, made once: it never changes.
+  std::string anonymousGreeting;
+  /// The LAN addresses shown by /hello (a seam for the same reason).
+  std::function<std::vector<std::string>()> lanAddresses;
+};
+
+/// Runs tasks on q with asio timers.
+[[nodiscard]] std::function<void(Clock::duration, Task)> asioTimers(asio::io_context& q);
+[[nodiscard]] std::function<std::unique_ptr<Timer>()> asioTimerMaker(asio::io_context& q);
+
+/// A restartable timer on top of after: a task started before the latest start does not run.
+[[nodiscard]] std::unique_ptr<Timer> timerOn(const std::function<void(Clock::duration, Task)>& after);
+
+}  // namespace vistrelo

@@ -1,0 +1,214 @@
+#include "server/network/transport_asio.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
+#include <asio/ssl.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
+#include <deque>
+
+#include "server/network/http_parser.h"
+
+namespace vistrelo {
+namespace {
+
+using Tcp = asio::ip::tcp;
+
+// Keep-alive probes from 5 s of silence, every 2 s, so a vanished peer is dropped after 15 s.
+void tuneSocket(Tcp::socket& socket) {
+  int fd = socket.native_handle();
+  int on = 1, idle = 5, interval = 2, count = 5;
+  unsigned int userTimeout = 15000;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+  // Responses and stream parts are single messages; waiting to coalesce them only adds latency.
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+class AsioConnection : public Connection, public std::enable_shared_from_this<AsioConnection> {
+ public:
+  AsioConnection(Tcp::socket socket, asio::ssl::context& tls) : stream_(std::move(socket), tls) {}
+
+  std::optional<std::string> remoteHost() const override {
+    std::error_code error;
+    auto endpoint = stream_.lowest_layer().remote_endpoint(error);
+    if (error) return std::nullopt;
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+      return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    return address.to_string();
+  }
+
+  void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
+
+  void start() override {}
+
+  void receive(std::size_t, std::size_t maximum, ReceiveHandler handler) override {
+    if (!handshaken_) {
+      stream_.async_handshake(asio::ssl::stream_base::server,
+                              [self = shared_from_this(), maximum, handler = std::move(handler)](std::error_code error) mutable {
+                                self->handshaken_ = !error;
+                                if (error) return self->completeReceive(0, error, handler);
+                                self->receive(1, maximum, std::move(handler));
+                              });
+      return;
+    }
+    readBuffer_.resize(std::min(maximum, maxReq));
+    stream_.async_read_some(asio::buffer(readBuffer_),
+                            [self = shared_from_this(), handler = std::move(handler)](std::error_code error, std::size_t n) {
+                              self->completeReceive(n, error, handler);
+                            });
+  }
+
+  void send(std::vector<Chunk> pieces, SendHandler handler) override {
+    writes_.push_back({std::move(pieces), std::move(handler)});
+    if (writes_.size() == 1) writeNext();
+  }
+
+  void cancel() override {
+    std::error_code ignored;
+    stream_.lowest_layer().close(ignored);
+    report(State::cancelled);
+  }
+
+ private:
+  struct Write {
+    std::vector<Chunk> pieces;
+    SendHandler handler;
+  };
+
+  void completeReceive(std::size_t n, std::error_code error, const ReceiveHandler& handler) {
+    // A peer that closes without a TLS close_notify has still just finished sending.
+    bool finished = error == asio::error::eof || error == asio::ssl::error::stream_truncated;
+    if (finished) error = {};
+    if (error && error != asio::error::operation_aborted) report(State::failed);
+    handler(std::string_view(readBuffer_.data(), n), finished, error);
+  }
+
+  // One write at a time on the TLS stream, in the order they were asked for.
+  void writeNext() {
+    std::vector<asio::const_buffer> buffers;
+    for (const auto& piece : writes_.front().pieces) buffers.push_back(asio::buffer(*piece));
+    asio::async_write(stream_, buffers, [self = shared_from_this()](std::error_code error, std::size_t) {
+      auto done = std::move(self->writes_.front());
+      self->writes_.pop_front();
+      if (error && error != asio::error::operation_aborted) self->report(State::failed);
+      // The next write starts before the handler runs, since the handler may queue one itself.
+      if (!self->writes_.empty()) self->writeNext();
+      done.handler(error);
+    });
+  }
+
+  // The state handler hears of the end once, on a later turn of q, never inside the caller.
+  void report(State state) {
+    if (ended_) return;
+    ended_ = true;
+    asio::post(stream_.get_executor(), [self = shared_from_this(), state] {
+      if (self->stateHandler_) std::exchange(self->stateHandler_, nullptr)(state);
+    });
+  }
+
+  asio::ssl::stream<Tcp::socket> stream_;
+  std::string readBuffer_;
+  std::deque<Write> writes_;
+  StateHandler stateHandler_;
+  bool handshaken_ = false;
+  bool ended_ = false;
+};
+
+class AsioListener : public Listener {
+ public:
+  AsioListener(asio::io_context& q, Tcp::acceptor acceptor, asio::ssl::context tls)
+      : acceptor_(std::move(acceptor)), tls_(std::move(tls)), retry_(q) {}
+
+  void setConnectionHandler(ConnectionHandler handler) override { onConnection_ = std::move(handler); }
+  void setFailureHandler(FailureHandler handler) override { onFailure_ = std::move(handler); }
+  void start() override { accept(); }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](std::error_code error, Tcp::socket socket) {
+      if (error) return acceptFailed(error);
+      tuneSocket(socket);
+      onConnection_(std::make_shared<AsioConnection>(std::move(socket), tls_));
+      accept();
+    });
+  }
+
+  // Errors that belong to one connection, or to a passing shortage, do not end the listener.
+  void acceptFailed(std::error_code error) {
+    switch (error.value()) {
+      case ECONNABORTED:
+      case EPROTO:
+      case EPERM:
+        return accept();
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM:
+        retry_.expires_after(std::chrono::milliseconds(100));
+        retry_.async_wait([this](std::error_code) { accept(); });
+        return;
+      default:
+        onFailure_(error.message());
+    }
+  }
+
+  Tcp::acceptor acceptor_;
+  asio::ssl::context tls_;
+  asio::steady_timer retry_;
+  ConnectionHandler onConnection_;
+  FailureHandler onFailure_;
+};
+
+std::optional<asio::ssl::context> tlsContext(const TlsIdentity& identity) {
+  asio::ssl::context tls(asio::ssl::context::tls_server);
+  SSL_CTX* native = tls.native_handle();
+  if (SSL_CTX_set_min_proto_version(native, TLS1_3_VERSION) != 1) return std::nullopt;
+  if (SSL_CTX_use_certificate(native, identity.certificate.get()) != 1) return std::nullopt;
+  if (SSL_CTX_use_PrivateKey(native, identity.key.get()) != 1) return std::nullopt;
+  SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
+  // Phones resume with stateless tickets; a server-side cache would only grow with every
+  // handshake.
+  SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
+  return tls;
+}
+
+// All interfaces: an IPv6 socket that also takes IPv4 peers, or plain IPv4 without IPv6.
+std::optional<Tcp::acceptor> openAcceptor(asio::io_context& q, std::uint16_t port) {
+  for (auto protocol : {Tcp::v6(), Tcp::v4()}) {
+    Tcp::acceptor acceptor(q);
+    std::error_code error;
+    acceptor.open(protocol, error);
+    if (error) continue;
+    if (protocol == Tcp::v6()) acceptor.set_option(asio::ip::v6_only(false), error);
+    acceptor.set_option(Tcp::acceptor::reuse_address(true), error);
+    auto any = protocol == Tcp::v6() ? asio::ip::address(asio::ip::address_v6::any())
+                                     : asio::ip::address(asio::ip::address_v4::any());
+    acceptor.bind({any, port}, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error) return acceptor;
+    if (error != asio::error::address_family_not_supported) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<Listener> makeAsioListener(asio::io_context& q, std::uint16_t port, const TlsIdentity& identity) {
+  auto tls = tlsContext(identity);
+  if (!tls) return nullptr;
+  auto acceptor = openAcceptor(q, port);
+  if (!acceptor) return nullptr;
+  return std::make_unique<AsioListener>(q, std::move(*acceptor), std::move(*tls));
+}
+
+}  // namespace vistrelo

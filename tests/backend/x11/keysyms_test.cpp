@@ -1,0 +1,74 @@
+#include "backend/x11/keysyms.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include "server/input/key_table.h"
+#include "server/input/shortcuts.h"
+
+namespace vistrelo {
+namespace {
+
+TEST(Keysyms, EveryKeyOfTheTableHasAKeysym) {
+  for (const auto& [name, code] : keyTable()) EXPECT_TRUE(macKeysym(code)) << name;
+  const struct {
+    const char* name;
+    Keysym keysym;
+  } cases[] = {{"a", XK_a}, {"z", XK_y}, {"y", XK_z}, {"0", XK_0}, {"enter", XK_Return},
+               {"delete", XK_Delete}, {"backspace", XK_BackSpace}, {"pageup", XK_Prior}, {"esc", XK_Escape}};
+  for (const auto& c : cases) EXPECT_EQ(macKeysym(*keyCode(c.name)), c.keysym) << c.name;
+  EXPECT_FALSE(macKeysym(10));
+}
+
+TEST(Keysyms, FlagsBecomeModifierKeysEachOnce) {
+  const struct {
+    KeyFlags flags;
+    CommandKey command;
+    std::vector<Keysym> keysyms;
+  } cases[] = {
+      {0, CommandKey::control, {}},
+      {flag::command, CommandKey::control, {XK_Control_L}},
+      {flag::command | flag::control, CommandKey::control, {XK_Control_L}},
+      {flag::command | flag::control, CommandKey::super, {XK_Control_L, XK_Super_L}},
+      {flag::shift | flag::option | flag::function | flag::numericPad, CommandKey::control, {XK_Alt_L, XK_Shift_L}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(modifierKeysyms(c.flags, c.command), c.keysyms) << std::hex << c.flags;
+  EXPECT_EQ(commandKeyFrom("super"), CommandKey::super);
+  EXPECT_EQ(commandKeyFrom("Super"), CommandKey::control);
+  EXPECT_EQ(commandKeyFrom(""), CommandKey::control);
+}
+
+TEST(Keysyms, CharactersHaveTheirKeysyms) {
+  const struct {
+    char32_t scalar;
+    std::optional<Keysym> keysym;
+  } cases[] = {
+      {U'a', XK_a},        {U'~', XK_asciitilde}, {U'\u00e9', XK_eacute}, {U'\u00ff', XK_ydiaeresis},
+      {U'\u20ac', 0x10020ac}, {U'\U0001F600', 0x101f600}, {U'\r', XK_Return}, {U'\t', XK_Tab},
+      {U'\x1b', XK_Escape}, {U'\0', {}},           {U'\x85', {}},         {U'\x1f', {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(charKeysym(c.scalar), c.keysym) << std::hex << unsigned(c.scalar);
+  EXPECT_EQ(scalars(u"e\u0301\U0001F600"), U"e\u0301\U0001F600");
+  EXPECT_EQ(scalars(std::u16string{u'a', char16_t(0xd83d), u'b', char16_t(0xde00)}), U"ab") << "unpaired surrogates";
+}
+
+TEST(Keysyms, SystemShortcutsAreExactCombinations) {
+  const struct {
+    std::uint16_t code;
+    KeyFlags flags;
+    std::optional<Shortcut> shortcut;
+  } cases[] = {
+      {key::q, flag::controlCommand, Shortcut::lockScreen},
+      {key::q, flag::controlCommand | flag::shift, {}},
+      {key::q, flag::command, {}},
+      {key::c, flag::function, Shortcut::controlCentre},
+      {key::n, flag::function, Shortcut::notificationCentre},
+      {key::c, flag::function | flag::command, {}},
+      {key::c, 0, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(systemShortcut(c.code, c.flags), c.shortcut) << c.code << " " << c.flags;
+}
+
+}  // namespace
+}  // namespace vistrelo

@@ -1,0 +1,377 @@
+#include "backend/x11/screen.h"
+
+#include <asio/executor_work_guard.hpp>
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <cstdlib>
+#include <mutex>
+
+#include "server/capture/capturer.h"
+#include "tests/support/xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vistrelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto patience = 10s;  // only a broken grab waits this long
+
+struct Colour {
+  int r, g, b;
+};
+constexpr Colour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0}, magenta{255, 0, 255},
+    grey{128, 128, 128};
+
+bool near(Colour a, Colour b, int tolerance = 40) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+class XvfbScreen : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    xvfb = std::make_unique<test::Xvfb>("1600x900x24");
+    ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
+  }
+  void TearDown() override { xvfb.reset(); }
+  std::unique_ptr<test::Xvfb> xvfb;
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new XvfbScreen);
+
+// A small X client of its own, drawing with windows whose background the server paints.
+class Painter {
+ public:
+  Painter() : dpy_(XOpenDisplay(nullptr)) {}
+  ~Painter() {
+    for (auto w : windows_) XDestroyWindow(dpy_, w);
+    XDeleteProperty(dpy_, root(), XA_RESOURCE_MANAGER);
+    XCloseDisplay(dpy_);
+  }
+
+  Window window(int x, int y, int w, int h, Colour c, const char* windowClass = nullptr, Window parent = 0) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = static_cast<unsigned long>(c.r << 16 | c.g << 8 | c.b);
+    attributes.override_redirect = True;
+    auto window = XCreateWindow(dpy_, parent ? parent : root(), x, y, w, h, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    if (windowClass) {
+      XClassHint hint{const_cast<char*>("vistrelo"), const_cast<char*>(windowClass)};
+      XSetClassHint(dpy_, window, &hint);
+    }
+    XMapWindow(dpy_, window);
+    XSync(dpy_, False);
+    if (!parent) windows_.push_back(window);
+    return window;
+  }
+
+  // A known picture over the whole screen: four coloured quarters.
+  void quarters() {
+    window(0, 0, 800, 450, red);
+    window(800, 0, 800, 450, green);
+    window(0, 450, 800, 450, blue);
+    window(800, 450, 800, 450, yellow);
+  }
+
+  Colour shown(int x, int y) {
+    auto* image = XGetImage(dpy_, root(), x, y, 1, 1, AllPlanes, ZPixmap);
+    auto pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff), static_cast<int>(pixel & 0xff)};
+  }
+
+  void dpi(const char* value) {
+    std::string text = std::string("Xft.dpi:\t") + value + "\n";
+    XChangeProperty(dpy_, root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(dpy_, False);
+  }
+
+  void pointerTo(int x, int y) {
+    XWarpPointer(dpy_, 0, root(), 0, 0, 0, 0, x, y);
+    XSync(dpy_, False);
+  }
+
+  ::Display* dpy() { return dpy_; }
+
+ private:
+  Window root() { return DefaultRootWindow(dpy_); }
+  ::Display* dpy_;
+  std::vector<Window> windows_;
+};
+
+// Copies of the frames a grab delivers, for the test thread to wait on.
+class Frames {
+ public:
+  struct Copy {
+    FrameStatus status;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> bgra;
+    Colour at(int x, int y) const {
+      const auto* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+      return {p[2], p[1], p[0]};
+    }
+  };
+
+  Screen::FrameHandler handler() {
+    return [this](const Frame& frame) {
+      Copy copy{frame.status, frame.width, frame.height, {}};
+      for (int y = 0; y < frame.height; ++y) {
+        const auto* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
+        copy.bgra.insert(copy.bgra.end(), row, row + frame.width * 4);
+      }
+      std::lock_guard lock(mutex_);
+      frames_.push_back(std::move(copy));
+      arrived_.notify_all();
+    };
+  }
+
+  /// The first frame from now on that passes the test, or none after a long wait.
+  std::optional<Copy> waitFor(const std::function<bool(const Copy&)>& test) {
+    std::unique_lock lock(mutex_);
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+      while (!frames_.empty()) {
+        auto copy = std::move(frames_.front());
+        frames_.pop_front();
+        if (test(copy)) return copy;
+      }
+      if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Copy> frames_;
+};
+
+bool complete(const Frames::Copy& f) { return f.status == FrameStatus::complete; }
+
+TEST(X11Screen, ListsThePrimaryMonitorInPoints) {
+  Painter painter;
+  auto listing = makeX11Screen()->displays();
+  EXPECT_TRUE(listing.readable);
+  ASSERT_EQ(listing.displays.size(), 1u);
+  auto chosen = chooseDisplay(listing.displays, listing.mainId);
+  EXPECT_EQ(chosen->width, 1600);
+  EXPECT_EQ(chosen->height, 900);
+
+  painter.dpi("192");
+  auto hiDpi = makeX11Screen()->displays();
+  ASSERT_EQ(hiDpi.displays.size(), 1u);
+  EXPECT_EQ(hiDpi.displays[0].width, 800);
+  EXPECT_EQ(hiDpi.displays[0].height, 450);
+  EXPECT_EQ(hiDpi.displays[0].pixels.width, 1600);
+}
+
+TEST(X11Screen, NoDisplayIsUnreadable) {
+  auto saved = std::string(std::getenv("DISPLAY"));
+  setenv("DISPLAY", ":9999", 1);
+  auto listing = makeX11Screen()->displays();
+  setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_FALSE(listing.readable);
+  EXPECT_TRUE(listing.displays.empty());
+}
+
+TEST(X11Screen, CompleteFramesOnChangeIdleFramesWhileStill) {
+  Painter painter;
+  auto screen = makeX11Screen(50ms);
+  auto listing = screen->displays();
+  Frames frames;
+  ASSERT_EQ(screen->start(listing.displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}), std::nullopt);
+  ASSERT_TRUE(frames.waitFor(complete));
+  ASSERT_TRUE(frames.waitFor([](const Frames::Copy& f) { return f.status == FrameStatus::idle && f.bgra.empty(); }));
+  painter.window(100, 100, 300, 200, grey);
+  auto changed = frames.waitFor(complete);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->width, 1600);
+  EXPECT_TRUE(near(changed->at(250, 200), grey, 0));
+  screen->stop();
+}
+
+TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
+  Painter painter;
+  painter.window(0, 0, 1600, 900, grey);
+  painter.pointerTo(400, 300);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  auto pointerDrawn = [](const Frames::Copy& f) {
+    for (int y = 280; y < 320; ++y)
+      for (int x = 380; x < 420; ++x)
+        if (!near(f.at(x, y), grey, 0)) return true;
+    return false;
+  };
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  auto hidden = frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(10, 10), grey, 0); });
+  ASSERT_TRUE(hidden);
+  EXPECT_FALSE(pointerDrawn(*hidden));
+  screen->showCursor(true);
+  EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && pointerDrawn(f); }));
+  screen->showCursor(false);
+  EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && !pointerDrawn(f); }));
+  screen->stop();
+}
+
+TEST(X11Screen, AScaledGrabComesAtTheOutputSizeWithThePointerWhereItIs) {
+  Painter painter;
+  painter.quarters();
+  painter.pointerTo(1200, 600);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {800, 450}, true, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  auto frame = frames.waitFor(complete);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->width, 800);
+  EXPECT_EQ(frame->height, 450);
+  EXPECT_TRUE(near(frame->at(200, 110), red));
+  EXPECT_TRUE(near(frame->at(600, 340), yellow));
+  bool pointerNearHalfWay = false;
+  for (int y = 295; y < 315; ++y)
+    for (int x = 595; x < 615; ++x) pointerNearHalfWay |= !near(frame->at(x, y), yellow, 0);
+  EXPECT_TRUE(pointerNearHalfWay);
+  screen->stop();
+}
+
+TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
+  auto own = std::make_unique<test::Xvfb>("640x480x24");
+  auto saved = std::string(std::getenv("DISPLAY"));
+  setenv("DISPLAY", own->display().c_str(), 1);
+  auto screen = makeX11Screen(50ms);
+  setenv("DISPLAY", saved.c_str(), 1);
+  Frames frames;
+  std::promise<std::string> stopped;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(),
+                          [&](std::string why) { stopped.set_value(why); }),
+            std::nullopt);
+  ASSERT_TRUE(frames.waitFor(complete));
+  own.reset();
+  auto why = stopped.get_future();
+  ASSERT_EQ(why.wait_for(patience), std::future_status::ready);
+  EXPECT_EQ(why.get(), "X display connection lost");
+  screen->stop();
+}
+
+// The capturer on the real back end, with q run by the test.
+class Streamed : public ::testing::Test {
+ protected:
+  Streamed() { capture.seams.detach = [](Task task) { task(); }; }
+
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    Colour at(int x, int y) const {
+      const auto* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      return {p[0], p[1], p[2]};
+    }
+  };
+
+  static std::optional<Picture> decode(const std::string& jpeg) {
+    auto* tj = tjInitDecompress();
+    Picture picture;
+    int subsampling = 0, colours = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+    bool ok = tjDecompressHeader3(tj, bytes, jpeg.size(), &picture.width, &picture.height, &subsampling, &colours) == 0;
+    if (ok) {
+      picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+      ok = tjDecompress2(tj, bytes, jpeg.size(), picture.rgb.data(), picture.width, 0, picture.height, TJPF_RGB, 0) == 0;
+    }
+    tjDestroy(tj);
+    return ok ? std::optional(picture) : std::nullopt;
+  }
+
+  // Runs q until a newly published picture passes the test.
+  std::optional<Picture> pictureWhere(const std::function<bool(const Picture&)>& test) {
+    auto deadline = Clock::now() + patience;
+    Chunk seen;
+    while (Clock::now() < deadline) {
+      q.run_for(10ms);
+      if (!capture.latest || capture.latest->jpeg == seen) continue;
+      seen = capture.latest->jpeg;
+      auto picture = decode(*seen);
+      if (picture && test(*picture)) return picture;
+    }
+    return std::nullopt;
+  }
+
+  std::shared_ptr<Capturer> begin() {
+    auto capturer = std::make_shared<Capturer>(server, capture, makeX11Screen(50ms));
+    EXPECT_EQ(capturer->begin(false), std::nullopt);
+    return capturer;
+  }
+
+  asio::io_context q;
+  asio::executor_work_guard<asio::io_context::executor_type> busy = asio::make_work_guard(q);
+  Server server{.q = q};
+  Capture capture;
+};
+
+TEST_F(Streamed, TheJpegShowsTheScreenAtItsOutputSize) {
+  Painter painter;
+  painter.quarters();
+  painter.dpi("192");
+  auto capturer = begin();
+  auto picture = pictureWhere([](const Picture& p) { return near(p.at(200, 110), red); });
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 800);
+  EXPECT_EQ(picture->height, 450);
+  EXPECT_TRUE(near(picture->at(600, 110), green));
+  EXPECT_TRUE(near(picture->at(200, 340), blue));
+  EXPECT_TRUE(near(picture->at(600, 340), yellow));
+}
+
+TEST_F(Streamed, TheAppsWindowsAndTheirFramesAreLeftOutWhileTheScreenShowsThem) {
+  Painter painter;
+  painter.quarters();
+  painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+  auto frame = painter.window(1000, 550, 200, 100, grey);  // a window manager's frame around an app window
+  painter.window(10, 10, 180, 80, magenta, "Vistrelo", frame);
+  painter.window(1000, 150, 200, 100, magenta, "Other");
+  auto capturer = begin();
+  auto picture = pictureWhere([](const Picture& p) { return near(p.at(400, 200), red); });
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(near(picture->at(1100, 600), yellow));
+  EXPECT_TRUE(near(picture->at(1100, 200), magenta));  // someone else's window stays
+  EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
+  EXPECT_TRUE(near(painter.shown(1100, 600), magenta, 0));
+}
+
+TEST_F(Streamed, TheAppsWindowsAreLeftOutOfAScaledPictureToo) {
+  Painter painter;
+  painter.quarters();
+  painter.dpi("192");
+  painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+  auto capturer = begin();
+  auto picture = pictureWhere([](const Picture& p) { return near(p.at(200, 100), red); });
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 800);
+  EXPECT_TRUE(near(picture->at(600, 340), yellow));
+  EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
+}
+
+TEST_F(Streamed, RefilterPicksUpAppWindowsMadeLater) {
+  Painter painter;
+  painter.quarters();
+  auto capturer = begin();
+  ASSERT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), red); }));
+  painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+  ASSERT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), magenta); }));
+  capturer->refilter();
+  EXPECT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), red); }));
+  EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
+}
+
+}  // namespace
+}  // namespace vistrelo

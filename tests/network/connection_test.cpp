@@ -1,0 +1,244 @@
+// The connection rules, driven through the transport's recording twin and hand-fired timers.
+
+#include "server/network/connection.h"
+
+#include <gtest/gtest.h>
+
+#include "base/crypto.h"
+#include "tests/support/fake_transport.h"
+
+namespace vistrelo {
+namespace {
+
+using test::FakeConnection;
+using namespace std::chrono_literals;
+
+struct Deadline {
+  Clock::duration delay;
+  Task fire;
+};
+
+// Records every start; firing a recorded task stands for the timer running out then.
+class RecordingTimer : public Timer {
+ public:
+  explicit RecordingTimer(std::vector<Deadline>& log) : log_(log) {}
+  void start(Clock::duration delay, Task task) override { log_.push_back({delay, std::move(task)}); }
+
+ private:
+  std::vector<Deadline>& log_;
+};
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  ConnectionTest() {
+    server.newTimer = [this] { return std::make_unique<RecordingTimer>(deadlines); };
+    server.lanAddresses = [] { return std::vector<std::string>{"192.168.1.20"}; };
+    server.trusted = {{tHash("good"), "Phone"}};
+  }
+
+  // Open connections hold their pending completions, as a live server does; ending them lets
+  // everything go.
+  ~ConnectionTest() override { closeAll(); }
+
+  void closeAll() {
+    for (const auto& conn : std::list(server.conns)) conn->c->cancel();
+  }
+
+  std::shared_ptr<FakeConnection> connect(std::string host = "10.0.0.2") {
+    auto connection = std::make_shared<FakeConnection>(std::move(host));
+    serve(server, connection);
+    return connection;
+  }
+
+  // Delivers one request and completes the send of its answer; returns the answer.
+  std::string exchange(FakeConnection& connection, const std::string& request) {
+    connection.deliver(request);
+    auto answer = connection.sent.empty() ? std::string() : connection.sent.back();
+    connection.sendDone();
+    return answer;
+  }
+
+  void fireAll() {
+    auto pending = std::exchange(deadlines, {});
+    for (auto& deadline : pending) deadline.fire();
+  }
+
+  asio::io_context q;
+  Server server{.q = q};
+  std::vector<Deadline> deadlines;
+};
+
+const std::string hello = "GET /hello HTTP/1.1\r\nHost: 10.0.0.2:8080\r\n\r\n";
+const std::string authedHello = "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nAuthorization: Bearer good\r\n\r\n";
+
+TEST_F(ConnectionTest, IdleDeadlineFollowsWhatTheConnectionHasShown) {
+  struct Case {
+    const char* name;
+    std::string request;  // answered before the deadline that is checked; empty for none
+    Clock::duration expected;
+  } cases[] = {
+      {"no request yet", "", 3s},
+      {"after an unauthenticated request", hello, 5s},
+      {"after an authenticated request", authedHello, 30s},
+      {"after a pairing-style request", "POST /pair/x HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n", 5s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deadlines.clear();
+    auto connection = connect();
+    if (!c.request.empty()) exchange(*connection, c.request);
+    ASSERT_FALSE(deadlines.empty());
+    EXPECT_EQ(deadlines.back().delay, c.expected);
+    deadlines.back().fire();
+    EXPECT_TRUE(connection->cancelled());
+  }
+}
+
+TEST_F(ConnectionTest, PartialDataNeitherExtendsNorReArmsTheDeadline) {
+  auto connection = connect();
+  connection->deliver("GET /hel");
+  connection->deliver("lo HTTP/1.1\r\n");
+  EXPECT_EQ(deadlines.size(), 1u);
+  fireAll();
+  EXPECT_TRUE(connection->cancelled());
+}
+
+TEST_F(ConnectionTest, DeadlineOfAnAnsweredSlotDoesNothing) {
+  auto connection = connect();
+  auto first = std::move(deadlines.front());
+  exchange(*connection, hello);
+  first.fire();
+  EXPECT_FALSE(connection->cancelled());
+}
+
+TEST_F(ConnectionTest, ResponsesCarryExactlyTheFourHeadersInOrder) {
+  auto connection = connect();
+  EXPECT_EQ(exchange(*connection, "GET /nothing HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n"),
+            "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+            "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n");
+  EXPECT_EQ(responseHead(500, "text/plain", 0, false),
+            "HTTP/1.1 500 Error\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F(ConnectionTest, ConnectionCloseInAnyCaseEndsTheConnectionAfterTheAnswer) {
+  for (const char* value : {"close", "CLOSE", "Close"}) {
+    auto connection = connect();
+    auto answer = exchange(*connection, "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nConnection: " + std::string(value) + "\r\n\r\n");
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << value;
+    EXPECT_TRUE(connection->cancelled()) << value;
+  }
+  for (const char* value : {"keep-alive", "close, keep-alive"}) {
+    auto connection = connect();
+    exchange(*connection, "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nConnection: " + std::string(value) + "\r\n\r\n");
+    EXPECT_FALSE(connection->cancelled()) << value;
+    EXPECT_TRUE(connection->reading()) << value;
+  }
+}
+
+TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredOneAfterAnother) {
+  auto connection = connect();
+  connection->deliver(hello + "GET /other HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n");
+  ASSERT_EQ(connection->sent.size(), 1u);
+  EXPECT_TRUE(connection->sent[0].starts_with("HTTP/1.1 200 OK"));
+  connection->sendDone();
+  ASSERT_EQ(connection->sent.size(), 2u);
+  EXPECT_TRUE(connection->sent[1].starts_with("HTTP/1.1 404 Not Found"));
+}
+
+TEST_F(ConnectionTest, MalformedRequestGets400AndTheConnectionCloses) {
+  auto connection = connect();
+  auto answer = exchange(*connection, "GET / HTTP/1.1\r\nOrigin : x\r\n\r\n");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 Bad Request\r\n"));
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+  EXPECT_TRUE(connection->cancelled());
+}
+
+TEST_F(ConnectionTest, ReadEndsCancelTheConnection) {
+  auto finished = connect();
+  finished->deliver("", true);
+  EXPECT_TRUE(finished->cancelled());
+  auto failed = connect();
+  failed->deliver("GET", false, std::make_error_code(std::errc::connection_reset));
+  EXPECT_TRUE(failed->cancelled());
+  EXPECT_TRUE(server.conns.empty());
+}
+
+TEST_F(ConnectionTest, SendErrorCancelsTheConnection) {
+  auto connection = connect();
+  connection->deliver(hello);
+  connection->sendDone(std::make_error_code(std::errc::broken_pipe));
+  EXPECT_TRUE(connection->cancelled());
+}
+
+TEST_F(ConnectionTest, SixteenConnectionsPerSourceAndOneSlashSixtyFourIsOneSource) {
+  for (const char* base : {"10.0.0.9", "2001:db8:1:2::"}) {
+    SCOPED_TRACE(base);
+    closeAll();
+    std::vector<std::shared_ptr<FakeConnection>> open;
+    for (int i = 0; i < 16; ++i) {
+      bool v6 = std::string(base).find(':') != std::string::npos;
+      open.push_back(connect(v6 ? std::string(base) + std::to_string(i + 1) : base));
+      EXPECT_FALSE(open.back()->cancelled());
+    }
+    auto seventeenth = connect(std::string(base).find(':') != std::string::npos ? "2001:db8:1:2:9::1" : base);
+    EXPECT_TRUE(seventeenth->cancelled());
+    EXPECT_EQ(server.conns.size(), 16u);
+    EXPECT_FALSE(connect("10.9.9.9")->cancelled());
+  }
+}
+
+TEST_F(ConnectionTest, FullTableEvictsTheOldestConnectionNotWorthKeeping) {
+  std::vector<std::shared_ptr<FakeConnection>> open;
+  for (int i = 0; i < 32; ++i) {
+    open.push_back(connect("10.0.1." + std::to_string(i)));
+    if (i != 5) exchange(*open.back(), authedHello);
+  }
+  auto newcomer = connect("10.0.2.1");
+  EXPECT_FALSE(newcomer->cancelled());
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(open[i]->cancelled(), i == 5) << i;
+  EXPECT_EQ(server.conns.size(), 32u);
+}
+
+TEST_F(ConnectionTest, FullTableOfStreamsRefusesTheNewcomer) {
+  for (int i = 0; i < 32; ++i) {
+    connect("10.0.1." + std::to_string(i));
+    server.conns.back()->streaming = true;
+  }
+  EXPECT_TRUE(connect("10.0.2.1")->cancelled());
+  EXPECT_EQ(server.conns.size(), 32u);
+}
+
+TEST_F(ConnectionTest, IpKeyGroupsIPv6ByItsFirstEightBytes) {
+  EXPECT_EQ(ipKey("10.0.0.2"), "10.0.0.2");
+  EXPECT_EQ(ipKey("2001:db8:1:2::5"), "20010db800010002");
+  EXPECT_EQ(ipKey("2001:db8:1:2:9::1"), ipKey("2001:db8:1:2::5"));
+  EXPECT_NE(ipKey("2001:db8:1:3::5"), ipKey("2001:db8:1:2::5"));
+  EXPECT_EQ(ipKey(""), "");
+  EXPECT_EQ(ipKey("not:an address"), "not:an address");
+}
+
+TEST_F(ConnectionTest, ZoneSuffixIsCutFromTheShownAddress) {
+  connect("fe80::1%eth0");
+  EXPECT_EQ(server.conns.back()->shownIP, "fe80::1");
+}
+
+TEST_F(ConnectionTest, LastViewerLeavingUnderTheCurtainLocksOnce) {
+  int locks = 0;
+  server.routes.lockScreen = [&] { ++locks; };
+  auto first = connect("10.0.0.3");
+  auto second = connect("10.0.0.4");
+  server.clients = {{first}, {second}};
+  server.curtainOn = true;
+  testing::internal::CaptureStdout();
+  first->cancel();
+  EXPECT_EQ(locks, 0);
+  second->cancel();
+  second->cancel();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CURTAIN 0\n");
+  EXPECT_EQ(locks, 1);
+  EXPECT_FALSE(server.curtainOn);
+}
+
+}  // namespace
+}  // namespace vistrelo
