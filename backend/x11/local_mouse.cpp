@@ -15,6 +15,7 @@
 
 #include "backend/x11/x11_errors.h"
 #include "base/status.h"
+#include "base/status_line.h"
 
 namespace vistrelo {
 
@@ -129,7 +130,7 @@ void watchLocalMouse(LocalMouseWatcher& watcher, Input& input) {
   bool started = watcher.start([&input] {
     asio::post(input.server.q, [&input] { setCursor(input.cursor, true); });
   });
-  if (!started) say("NOTE: mouse watching unavailable, the pointer stays hidden when the Mac is used directly");
+  if (!started) say(lines::mouseWatchUnavailable());
 }
 
 }  // namespace vistrelo

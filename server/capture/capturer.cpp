@@ -3,6 +3,7 @@
 #include <asio/post.hpp>
 
 #include "base/status.h"
+#include "base/status_line.h"
 #include "server/capture/stream.h"
 
 namespace vistrelo {
@@ -72,7 +73,7 @@ void Capturer::onFrame(const Frame& frame) {
 }
 
 void Capturer::onStopped(const std::string& description) {
-  say("Capture stopped: " + description);
+  say(lines::captureStopped(description));
   auto& capture = capture_;
   asio::post(server_.q, [&capture] {
     capture.lastCb = distantPast;

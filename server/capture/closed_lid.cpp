@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "base/status_line.h"
 
 namespace vistrelo {
 namespace {
@@ -30,15 +31,15 @@ void poll(Server& server, Capture& capture) {
     if (!closed) {
       capture.virtualDisplay.reset();
       capture.lastCb = distantPast;
-      say("Virtual display off");
+      say(lines::virtualDisplayOff());
     }
   } else if (wantVirtualDisplay(closed, others)) {
     capture.virtualDisplay = capture.seams.displays->addVirtualDisplay();
     if (capture.virtualDisplay) {
       capture.lastCb = distantPast;
-      say("Virtual display on");
+      say(lines::virtualDisplayOn());
     } else {
-      say("Virtual display failed");
+      say(lines::virtualDisplayFailed());
     }
   }
   server.after(pollEvery, [&server, &capture] { poll(server, capture); });

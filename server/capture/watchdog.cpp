@@ -3,6 +3,7 @@
 #include <asio/post.hpp>
 
 #include "base/status.h"
+#include "base/status_line.h"
 #include "server/capture/capturer.h"
 
 namespace vistrelo {
@@ -34,7 +35,7 @@ void finish(Capture& capture, std::shared_ptr<Capturer> fresh, bool cursor, std:
   auto outcome = error.value_or("");
   if (outcome != capture.lastCapErr) {
     capture.lastCapErr = outcome;
-    say(outcome.empty() ? "Capture running" : "Capture error: " + outcome);
+    say(outcome.empty() ? lines::captureRunning() : lines::captureError(outcome));
   }
   capture.startedAt.reset();
 }
@@ -60,7 +61,7 @@ void check(Server& server, Capture& capture) {
   }
   if (capture.awakeSince && longerThan(now, *capture.awakeSince, stuckLimit) &&
       longerThan(now, capture.lastFrameCb, stuckLimit)) {
-    say("Capture stuck - restarting");
+    say(lines::captureStuck());
     capture.seams.exit(stuckExitStatus);
     return;
   }

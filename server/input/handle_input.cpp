@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/status.h"
+#include "base/status_line.h"
 #include "server/input/json_fields.h"
 #include "server/input/key_table.h"
 #include "server/input/keyboard.h"
@@ -125,7 +126,7 @@ void curtain(Command& command) {
   auto& input = command.input;
   asio::post(input.server.q, [&input, on] {
     input.server.curtainOn = on;
-    say(on ? "CURTAIN 1" : "CURTAIN 0");
+    say(lines::curtain(on));
     // The app's curtain windows appear now; they must stay out of the stream.
     input.server.after(refilterDelay, [&input] {
       if (input.refilter) input.refilter();

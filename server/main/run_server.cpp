@@ -18,6 +18,7 @@
 #include "backend/x11/screensaver.h"
 #include "base/config.h"
 #include "base/status.h"
+#include "base/status_line.h"
 #include "base/trust_files.h"
 #include "server/capture/capture.h"
 #include "server/capture/capturer.h"
@@ -62,10 +63,9 @@ std::string joined(const std::vector<std::string>& texts, char separator) {
 
 void notePermissions() {
   auto permissions = checkPermissions();
-  if (!permissions.screen) say("NOTE: Screen Recording missing");
-  if (!permissions.input) say("NOTE: Accessibility missing");
-  auto yesNo = [](bool yes) { return yes ? "yes" : "no"; };
-  say(std::string("Input: AX ") + yesNo(permissions.input) + ", post " + yesNo(permissions.input));
+  if (!permissions.screen) say(lines::screenMissing());
+  if (!permissions.input) say(lines::inputMissing());
+  say(lines::inputSummary(permissions.input, permissions.input));
 }
 
 // The X display's event services, opened again whenever the display comes back.
@@ -94,8 +94,8 @@ void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) 
 
 std::unique_ptr<Listener> listen(asio::io_context& q, Server& server, const TlsIdentity& identity) {
   auto listener = makeAsioListener(q, server.config.port, identity);
-  if (!listener) fail("Error: port " + std::to_string(server.config.port) + " not usable");
-  listener->setFailureHandler([](const std::string& description) { fail("Error: listener " + description); });
+  if (!listener) fail(lines::portUnusable(server.config.port));
+  listener->setFailureHandler([](const std::string& description) { fail(lines::listenerError(description)); });
   listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
   return listener;
 }
@@ -109,7 +109,7 @@ std::unique_ptr<Advertisement> advertiseOnNetwork(const Server& server) {
 }
 
 void printAddresses(const Server& server) {
-  for (const auto& address : lanIPs(false)) say("https://" + address + ":" + std::to_string(server.config.port));
+  for (const auto& address : lanIPs(false)) say(lines::address(address, server.config.port));
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void runServer(const std::vector<std::string>& args) {
   server.computerName = computerName();
 
   auto identity = loadIdentity(server.config.folder, server.config.passphrase);
-  if (!identity) fail("Error: no TLS identity");
+  if (!identity) fail(lines::noIdentity());
   server.fingerprint = identity->fingerprint;
 
   server.trusted = loadDevices(server.config.folder.trustFile());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "base/status_line.h"
 
 namespace vistrelo {
 
@@ -12,12 +13,12 @@ int selftest(const std::vector<std::vector<Check>>& groups) {
     for (const auto& check : group) {
       ++line;
       if (!check.passes()) {
-        say("selftest FAIL (line " + std::to_string(line) + ") " + check.label);
+        say(lines::selftestFail(line, check.label));
         return 1;
       }
     }
   }
-  say("selftest ok");
+  say(lines::selftestOk());
   return 0;
 }
 

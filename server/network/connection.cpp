@@ -7,6 +7,7 @@
 
 #include "base/hex.h"
 #include "base/status.h"
+#include "base/status_line.h"
 #include "server/network/router.h"
 
 namespace vistrelo {
@@ -182,7 +183,7 @@ void drop(Server& server, const Connection* connection) {
   if (before == 0 || !server.clients.empty() || !server.curtainOn) return;
   if (server.routes.lockScreen) server.routes.lockScreen();
   server.curtainOn = false;
-  say("CURTAIN 0");
+  say(lines::curtain(false));
 }
 
 }  // namespace vistrelo

@@ -13,6 +13,7 @@
 #include "base/crypto.h"
 #include "base/hex.h"
 #include "base/status.h"
+#include "base/status_line.h"
 #include "base/trust_files.h"
 #include "server/pairing/clean_name.h"
 #include "server/pairing/commitment.h"
@@ -121,8 +122,8 @@ bool start(const Step& step) {
   if (!session) return step.retry(1);
   pairing.pair = std::move(session);
   const PairSession& made = *pairing.pair;
-  say("PAIR-FROM " + step.conn->shownIP + " " + locationText(parseLoc(step.member("loc"))));
-  say("PAIR " + made.pin + " " + made.name);
+  say(lines::pairFrom(step.conn->shownIP, parseLoc(step.member("loc"))));
+  say(lines::pair(made.pin, made.name));
   step.server.after(std::chrono::milliseconds(120500), [&pairing, sid = made.sid] {
     if (pairing.pair && pairing.pair->sid == sid) endPair(pairing);
   });
@@ -181,7 +182,7 @@ bool paired(const Step& step) {
   saveDevices(server.config.folder, server.trusted);
   step.pairing.fails.erase(session.ip);
   saveLock(server.config.folder, step.pairing.fails, step.now);
-  say("Paired: " + session.name);
+  say(lines::paired(session.name));
   endPair(step.pairing);
   setPairOpen(server, step.pairing, false);
   return json(server, step.conn, 200, {{"n", hex(session.macNonce)}, {"done", true}});

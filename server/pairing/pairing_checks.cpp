@@ -49,9 +49,9 @@ bool capsTheTable() {
 
 bool parsesLocations() {
   using nlohmann::json;
-  return locationText(parseLoc(json::parse("[48.2, 16.37]"))) == "48.200 16.370" &&
+  return lines::pairFrom("10.0.0.2", parseLoc(json::parse("[48.2, 16.37]"))) == "PAIR-FROM 10.0.0.2 48.200 16.370" &&
          !parseLoc(json::parse("[91, 0]")) && !parseLoc(json::parse("[0, -181]")) && !parseLoc(json::parse("[1]")) &&
-         !parseLoc(json("48.2")) && locationText(std::nullopt) == "- -";
+         !parseLoc(json("48.2")) && lines::pairFrom("10.0.0.2", std::nullopt) == "PAIR-FROM 10.0.0.2 - -";
 }
 
 bool waitsBetweenAutomaticOpenings() {

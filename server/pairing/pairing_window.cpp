@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/status.h"
+#include "base/status_line.h"
 #include "server/pairing/lock_file.h"
 
 namespace vistrelo {
@@ -14,7 +15,7 @@ void setPairOpen(Server& server, Pairing& pairing, bool open) {
     pairing.pairOpen = true;
     pairing.windowFails = 0;
     pairing.openUntil = pairing.now() + windowSeconds;
-    say("PAIR-OPEN");
+    say(lines::pairOpen());
     // A later open or close bumps the generation, which makes this close stale instead of
     // needing to cancel it.
     server.after(std::chrono::seconds(static_cast<int>(windowSeconds)), [&server, &pairing, gen] {
@@ -24,13 +25,13 @@ void setPairOpen(Server& server, Pairing& pairing, bool open) {
   }
   if (!pairing.pairOpen) return;
   pairing.pairOpen = false;
-  say("PAIR-CLOSED");
+  say(lines::pairClosed());
   if (pairing.pair) endPair(pairing);
 }
 
 void endPair(Pairing& pairing) {
   pairing.pair.reset();
-  say("PAIR-END");
+  say(lines::pairEnd());
 }
 
 void failPair(Server& server, Pairing& pairing, const std::string& source) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include "base/status_line.h"
 #include "tests/support/fake_screen.h"
 
 namespace vistrelo {
@@ -119,7 +120,7 @@ TEST_F(CapturerTest, AStopReportsAndDemandsARestart) {
   testing::internal::CaptureStdout();
   log->onStop("display configuration changed");
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Capture stopped: display configuration changed\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::captureStopped("display configuration changed") + "\n");
   q.poll();
   EXPECT_EQ(capture.lastCb, distantPast);
   EXPECT_EQ(capture.lastCapErr, "-");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/status_line.h"
 #include "tests/support/fake_transport.h"
 
 namespace vistrelo {
@@ -153,7 +154,7 @@ TEST_F(Stream, TheLastViewerLeavingUnderTheCurtainLocksTheScreenOnce) {
   EXPECT_EQ(locks, 1);
   EXPECT_FALSE(server.curtainOn);
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CURTAIN 0\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(false) + "\n");
 }
 
 }  // namespace

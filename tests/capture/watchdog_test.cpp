@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "base/status_line.h"
 #include "server/capture/capturer.h"
 #include "server/capture/closed_lid.h"
 #include "tests/support/fake_screen.h"
@@ -101,7 +102,7 @@ TEST_F(Watchdog, FirstCheckStartsCaptureAndFramesKeepItRunning) {
   startWatchdog(server, capture);
   EXPECT_EQ(capture.gen, 1u);
   settle();
-  EXPECT_EQ(lines(), "Capture running\n");
+  EXPECT_EQ(lines(), lines::captureRunning() + "\n");
   ASSERT_TRUE(capture.cap);
   EXPECT_FALSE(screens[0]->startedWithCursor);
   EXPECT_FALSE(capture.startedAt);
@@ -149,9 +150,9 @@ TEST_F(Watchdog, EachDistinctErrorOnceThenRunning) {
   tick();
   settle();
   EXPECT_EQ(lines(),
-            "Capture error: no display found (display asleep)\n"
-            "Capture error: no display found (Screen Recording not allowed)\n"
-            "Capture running\n");
+            lines::captureError("no display found (display asleep)") + "\n" +
+                lines::captureError("no display found (Screen Recording not allowed)") + "\n" +
+                lines::captureRunning() + "\n");
 }
 
 TEST_F(Watchdog, AStoppedStreamIsReportedAndRestarted) {
@@ -164,7 +165,8 @@ TEST_F(Watchdog, AStoppedStreamIsReportedAndRestarted) {
   tick();
   settle();
   EXPECT_EQ(capture.gen, 2u);
-  EXPECT_EQ(lines(), "Capture running\nCapture stopped: display configuration changed\nCapture running\n");
+  EXPECT_EQ(lines(), lines::captureRunning() + "\n" + lines::captureStopped("display configuration changed") + "\n" +
+                         lines::captureRunning() + "\n");
 }
 
 TEST_F(Watchdog, ASupersededAttemptChangesNothingAndIsStopped) {
@@ -184,7 +186,7 @@ TEST_F(Watchdog, ASupersededAttemptChangesNothingAndIsStopped) {
   settle();  // the stop of the late one, then the second attempt
   EXPECT_EQ(screens[0]->stops, 1);
   ASSERT_TRUE(capture.cap);
-  EXPECT_EQ(lines(), "Capture running\n");
+  EXPECT_EQ(lines(), lines::captureRunning() + "\n");
 }
 
 TEST_F(Watchdog, APointerShownDuringTheStartReachesTheNewCapturer) {
@@ -218,7 +220,7 @@ TEST_F(Watchdog, StuckOnlyPastTwentySecondsAwakeWithoutFrames) {
   EXPECT_FALSE(exitStatus);  // exactly 20 s
   tick(1ns);
   EXPECT_EQ(exitStatus, stuckExitStatus);
-  EXPECT_EQ(lines(), "Capture stuck - restarting\n");
+  EXPECT_EQ(lines(), lines::captureStuck() + "\n");
 }
 
 TEST_F(Watchdog, ASleepingDisplayIsNeverStuckUntilTwentySecondsAfterWaking) {
@@ -236,7 +238,7 @@ TEST_F(Watchdog, ASleepingDisplayIsNeverStuckUntilTwentySecondsAfterWaking) {
   EXPECT_FALSE(exitStatus);
   tick(1ns);
   EXPECT_EQ(exitStatus, stuckExitStatus);
-  EXPECT_NE(lines().find("Capture stuck - restarting\n"), std::string::npos);
+  EXPECT_NE(lines().find(lines::captureStuck() + "\n"), std::string::npos);
 }
 
 // Closed-lid mode drives the same restart through lastCb.
@@ -245,16 +247,16 @@ TEST_F(Watchdog, VirtualDisplayFollowsTheLid) {
     bool lid;
     int others;
     bool refuse;
-    const char* line;
+    std::string line;
     int live;
   } steps[] = {
       {false, 0, false, "", 0},
       {true, 1, false, "", 0},
-      {true, 0, true, "Virtual display failed\n", 0},
-      {true, 0, true, "Virtual display failed\n", 0},
-      {true, 0, false, "Virtual display on\n", 1},
+      {true, 0, true, lines::virtualDisplayFailed() + "\n", 0},
+      {true, 0, true, lines::virtualDisplayFailed() + "\n", 0},
+      {true, 0, false, lines::virtualDisplayOn() + "\n", 1},
       {true, 2, false, "", 1},
-      {false, 2, false, "Virtual display off\n", 0},
+      {false, 2, false, lines::virtualDisplayOff() + "\n", 0},
   };
   startLidPolling(server, capture);
   for (const auto& step : steps) {

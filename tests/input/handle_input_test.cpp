@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/status_line.h"
 #include "tests/support/recording_events.h"
 
 namespace vistrelo {
@@ -161,11 +162,10 @@ TEST_F(HandleInput, CurtainSetsTheFlagPrintsAndRefiltersHalfASecondLater) {
   const struct {
     const char* body;
     bool on;
-    const char* line;
   } cases[] = {
-      {R"({"t":"curtain","on":true})", true, "CURTAIN 1\n"},
-      {R"({"t":"curtain"})", false, "CURTAIN 0\n"},
-      {R"({"t":"curtain","on":1})", false, "CURTAIN 0\n"},
+      {R"({"t":"curtain","on":true})", true},
+      {R"({"t":"curtain"})", false},
+      {R"({"t":"curtain","on":1})", false},
   };
   for (const auto& c : cases) {
     delays.clear();
@@ -174,7 +174,7 @@ TEST_F(HandleInput, CurtainSetsTheFlagPrintsAndRefiltersHalfASecondLater) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(run(c.body).empty());
     std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.body;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), lines::curtain(c.on) + "\n") << c.body;
     EXPECT_EQ(server.curtainOn, c.on) << c.body;
     ASSERT_EQ(delays, (std::vector<Clock::duration>{500ms})) << c.body;
     EXPECT_EQ(refilters, 0) << "not before the delay";

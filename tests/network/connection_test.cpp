@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/crypto.h"
+#include "base/status_line.h"
 #include "tests/support/fake_transport.h"
 
 namespace vistrelo {
@@ -235,7 +236,7 @@ TEST_F(ConnectionTest, LastViewerLeavingUnderTheCurtainLocksOnce) {
   EXPECT_EQ(locks, 0);
   second->cancel();
   second->cancel();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CURTAIN 0\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(false) + "\n");
   EXPECT_EQ(locks, 1);
   EXPECT_FALSE(server.curtainOn);
 }

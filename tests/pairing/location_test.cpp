@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
+
 namespace vistrelo {
 namespace {
 
@@ -38,7 +40,8 @@ TEST(Location, FormatsThreeDecimalsOrTwoHyphens) {
       {"null", "- -"},
   };
   for (auto [text, expected] : cases) {
-    EXPECT_EQ(locationText(parseLoc(json::parse(text))), expected) << text;
+    EXPECT_EQ(lines::pairFrom("10.0.0.2", parseLoc(json::parse(text))), std::string("PAIR-FROM 10.0.0.2 ") + expected)
+        << text;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/crypto.h"
 #include "base/hex.h"
+#include "base/status_line.h"
 #include "base/trust_files.h"
 #include "server/network/connection.h"
 #include "server/pairing/commitment.h"
@@ -26,7 +27,8 @@ namespace {
 using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
+
+MATCHER_P(OfKind, kind, "") { return parseStatusLine(arg).kind == kind; }
 
 const std::string fingerprint = "a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90";
 const std::string token = "the phone's bearer token";
@@ -158,8 +160,8 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
   std::string sid = started.body["sid"];
   EXPECT_TRUE(isHex(sid, 16));
   std::string code = pin();
-  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", "PAIR-FROM 10.0.0.2 48.200 16.370",
-                                   "PAIR " + code + " Anna's phone"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairOpen(), lines::pairFrom("10.0.0.2", Coordinate{48.2, 16.37}),
+                                   lines::pair(code, "Anna's phone")));
 
   for (int i = 0; i < 6; ++i) {
     Reply committed = commit(sid, i, code[i]);
@@ -172,7 +174,7 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
     EXPECT_EQ(committed.body["c"], commitment("M", fingerprint, tHash(token), i, code[i], *hexString(macNonce)));
     EXPECT_EQ(revealed.body.contains("done"), i == 5) << i;
   }
-  EXPECT_THAT(lines(), ElementsAre("Paired: Anna's phone", "PAIR-END", "PAIR-CLOSED"));
+  EXPECT_THAT(lines(), ElementsAre(lines::paired("Anna's phone"), lines::pairEnd(), lines::pairClosed()));
   EXPECT_FALSE(pairing.pair);
   EXPECT_FALSE(pairing.pairOpen);
   EXPECT_FALSE(pairing.fails.contains(phone));
@@ -218,7 +220,7 @@ TEST_F(PairingTest, StartRefusesWhatIsNotAWellFormedRequest) {
 
 TEST_F(PairingTest, NameAndLocationFallBackWhenMissingOrUnusable) {
   ASSERT_EQ(post("/pair/start", {{"t", tHash(token)}, {"loc", {91, 0}}}).code, 200);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", "PAIR-FROM 10.0.0.2 - -", "PAIR " + pin() + " iPhone"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairOpen(), lines::pairFrom("10.0.0.2", std::nullopt), lines::pair(pin(), "iPhone")));
 }
 
 TEST_F(PairingTest, ASecondStartFromTheSamePhoneReplacesItsSessionUntilADigitPasses) {
@@ -228,7 +230,7 @@ TEST_F(PairingTest, ASecondStartFromTheSamePhoneReplacesItsSessionUntilADigitPas
   std::string second = start();
   ASSERT_FALSE(second.empty());
   EXPECT_NE(second, first);
-  EXPECT_THAT(lines(), ElementsAre(StartsWith("PAIR-FROM "), "PAIR " + pin() + " Anna's phone"));
+  EXPECT_THAT(lines(), ElementsAre(OfKind(StatusLine::Kind::PairFrom), lines::pair(pin(), "Anna's phone")));
 
   EXPECT_EQ(commit(first, 0, '0').body, json({{"error", "session"}}));
   EXPECT_EQ(failures(), 0u);
@@ -307,7 +309,7 @@ TEST_F(PairingTest, EveryBrokenStepEndsTheSessionAndCountsAgainstTheSource) {
     EXPECT_EQ(reply.body, json({{"error", c.error}})) << c.what;
     EXPECT_FALSE(pairing.pair) << c.what;
     EXPECT_EQ(failures(), 1u) << c.what;
-    EXPECT_THAT(lines(), ElementsAre("PAIR-END")) << c.what;
+    EXPECT_THAT(lines(), ElementsAre(lines::pairEnd())) << c.what;
   }
 }
 
@@ -352,13 +354,13 @@ TEST_F(PairingTest, SessionsExpireByTheirTimerOrAtTheNextRequest) {
   EXPECT_TRUE(pairing.pair);
   advance(0.2);
   EXPECT_FALSE(pairing.pair);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-END"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
 
   std::string second = start();
   pairing.pair->until = clock - 1;  // its timer has not run yet
   (void)lines();
   EXPECT_EQ(commit(second, 0, '0').body, json({{"error", "session"}}));
-  EXPECT_THAT(lines(), ElementsAre("PAIR-END"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
   EXPECT_EQ(failures(), 0u);
 }
 
@@ -366,7 +368,7 @@ TEST_F(PairingTest, TheWindowsEndEndsItsSession) {
   (void)start();
   (void)lines();
   advance(120);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-CLOSED", "PAIR-END"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairClosed(), lines::pairEnd()));
   advance(1);
   EXPECT_THAT(lines(), IsEmpty());
 }
@@ -392,7 +394,7 @@ TEST_F(PairingTest, CancelAnswersNoContentAndEndsOnlyItsOwnSession) {
   }
   EXPECT_THAT(lines(), IsEmpty());
   EXPECT_EQ(post("/pair/cancel", {{"sid", sid}}).code, 204);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-END"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
   EXPECT_TRUE(pairing.pairOpen);
   EXPECT_EQ(failures(), 0u);
 }
@@ -409,9 +411,9 @@ TEST_F(PairingTest, TheWindowClosesOnlyByItsLatestOpening) {
   advance(100);
   handleOpenSignal(server, pairing);
   advance(119);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", "PAIR-OPEN"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairOpen(), lines::pairOpen()));
   advance(1);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-CLOSED"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairClosed()));
   advance(500);
   EXPECT_THAT(lines(), IsEmpty());
 }
@@ -422,7 +424,7 @@ TEST_F(PairingTest, CancelSignalEndsTheSessionBeforeClosingAndIsSilentWhenIdle) 
   (void)start();
   (void)lines();
   handleCancelSignal(server, pairing);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-END", "PAIR-CLOSED"));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairEnd(), lines::pairClosed()));
   EXPECT_FALSE(pairing.pairOpen);
 }
 
@@ -443,8 +445,8 @@ TEST_F(PairingTest, SixFailedSessionsCloseTheWindowAndBanAutomaticOpening) {
     ASSERT_FALSE(sid.empty()) << session;
     (void)lines();
     (void)commit(sid, 1, '0', from);
-    std::vector<std::string> expected{"PAIR-END"};
-    if (session == 5) expected.push_back("PAIR-CLOSED");
+    std::vector<std::string> expected{lines::pairEnd()};
+    if (session == 5) expected.push_back(lines::pairClosed());
     EXPECT_EQ(lines(), expected) << session;
   }
   EXPECT_FALSE(pairing.pairOpen);
@@ -460,7 +462,7 @@ TEST_F(PairingTest, ManualModeNeverOpensTheWindowItself) {
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"error", "closed"}}));
   handleOpenSignal(server, pairing);
   EXPECT_EQ(post("/pair/start", startBody()).code, 200);
-  EXPECT_THAT(lines(), ElementsAre("PAIR-OPEN", StartsWith("PAIR-FROM"), StartsWith("PAIR ")));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairOpen(), OfKind(StatusLine::Kind::PairFrom), OfKind(StatusLine::Kind::Pair)));
 }
 
 }  // namespace

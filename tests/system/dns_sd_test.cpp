@@ -22,6 +22,7 @@
 
 #include "base/child_process.h"
 #include "base/data_folder.h"
+#include "base/status_line.h"
 #include "server/network/computer_name.h"
 #include "server/network/tls_identity.h"
 #include "tests/system/harness.h"
@@ -232,7 +233,7 @@ TEST(DnsSd, AdvertisesAddressesPortAndFingerprintPrefix) {
   ASSERT_TRUE(world.startResponder());
   TempFolder home;
   auto server = world.startServer(home.path(), 8443);
-  ASSERT_TRUE(server->waitForLine("https://" + world.address + ":8443"));
+  ASSERT_TRUE(server->waitForLine(lines::address(world.address, 8443)));
 
   std::vector<Found> found;
   ASSERT_TRUE(eventually([&] { return !(found = browse()).empty(); }));
@@ -250,7 +251,7 @@ TEST(DnsSd, PublishesOnceTheDaemonAppearsUnderAFreeName) {
   ASSERT_TRUE(world.ready());
   TempFolder home;
   auto server = world.startServer(home.path(), 8443);
-  ASSERT_TRUE(server->waitForLine("https://" + world.address + ":8443"));
+  ASSERT_TRUE(server->waitForLine(lines::address(world.address, 8443)));
   // Another program holds the name already, so one of the two must take the next one.
   auto other = advertise(computerName(), "_vistrelo._tcp", 9, {{"p", "9"}});
 

@@ -21,6 +21,7 @@
 
 #include "base/crypto.h"
 #include "base/hex.h"
+#include "base/status_line.h"
 #include "tests/system/harness.h"
 
 extern char** environ;
@@ -31,7 +32,6 @@ namespace {
 using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
 
 const std::string token = "a bearer token of the test's phone";
 const std::string nonceHex = "00112233445566778899aabbccddeeff";
@@ -59,7 +59,8 @@ class Server {
     process.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)}, .environment = environment_});
     listening = process->waitUntilListening(port);
     // Start-up ends with the capture's first report: every later line comes from the test.
-    listening = listening && process->waitForLine([](const std::string& line) { return line.starts_with("Capture "); });
+    listening = listening && process->waitForLine([](const std::string& line) { return line == lines::captureRunning() || line.starts_with(lines::captureError(""));
+    });
     TlsClient probe(port);
     fingerprint = probe.fingerprint();
   }
@@ -78,31 +79,32 @@ class Server {
   }
   [[nodiscard]] static json body(const Response& response) { return json::parse(response.body, nullptr, false); }
 
-  /// Waits until count lines have begun with the prefix.
-  bool awaitLines(const std::string& prefix, std::size_t count) {
+  /// Waits until count lines of the kind have been written.
+  bool awaitLines(StatusLine::Kind kind, std::size_t count) {
     std::size_t seen = 0;
     return count == 0 || process->waitForLine([&](const std::string& line) {
-      return line.starts_with(prefix) && ++seen >= count;
+      return parseStatusLine(line).kind == kind && ++seen >= count;
     });
   }
-  [[nodiscard]] std::size_t count(const std::string& prefix) const {
+  [[nodiscard]] std::size_t count(StatusLine::Kind kind) const {
     auto lines = process->lines();
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return parseStatusLine(l).kind == kind; });
   }
 
   /// Starts a session and waits for its lines; its sid, or empty when refused.
   std::string start(const std::string& from) {
-    std::size_t sessions = count("PAIR ");
+    std::size_t sessions = count(StatusLine::Kind::Pair);
     Response started = post("/pair/start", {{"t", tHash(token)}, {"n", "Test phone"}}, from);
-    if (started.status != 200 || !awaitLines("PAIR ", sessions + 1)) return "";
+    if (started.status != 200 || !awaitLines(StatusLine::Kind::Pair, sessions + 1)) return "";
     return body(started)["sid"].get<std::string>();
   }
   /// The code of the latest session, once there have been at least that many.
   std::string pin(std::size_t sessions = 0) {
-    if (!awaitLines("PAIR ", sessions)) return "";
+    if (!awaitLines(StatusLine::Kind::Pair, sessions)) return "";
     auto lines = process->lines();
-    auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.starts_with("PAIR "); });
-    return last == lines.rend() ? "" : last->substr(5, 6);
+    auto last = std::find_if(lines.rbegin(), lines.rend(),
+                             [](const std::string& l) { return parseStatusLine(l).kind == StatusLine::Kind::Pair; });
+    return last == lines.rend() ? "" : parseStatusLine(*last).pin;
   }
   /// A digit other than the code's first.
   char wrongDigit() {
@@ -118,17 +120,17 @@ class Server {
   /// Two failed sessions from this source: it is locked for 30 s. Leaves the window open.
   void failTwice() {
     for (int k = 0; k < 2; ++k) {
-      std::size_t opened = count("PAIR-OPEN");
+      std::size_t opened = count(StatusLine::Kind::PairOpen);
       std::string sid = start("127.0.0.1");
       (void)commit(sid, 0, wrongDigit());
       (void)reveal(sid, 0);
       process->signal(SIGUSR1);
-      (void)awaitLines("PAIR-OPEN", opened + 1 + (k == 0 ? 1 : 0));
+      (void)awaitLines(StatusLine::Kind::PairOpen, opened + 1 + (k == 0 ? 1 : 0));
     }
   }
 
-  /// The lines the action prints: everything before the "PAIR-OPEN" of a SIGUSR1 sent after it,
-  /// which the server handles only after the action's requests were answered.
+  /// The lines the action prints: everything before the PAIR-OPEN of a SIGUSR1 sent after it, which
+  /// the server handles only after the action's requests were answered.
   std::vector<std::string> linesOf(const std::function<void()>& action) {
     std::size_t before = process->lines().size();
     action();
@@ -137,7 +139,7 @@ class Server {
     std::size_t marker = 0;
     bool marked = process->waitForLine([&](const std::string& line) {
       std::size_t at = index++;
-      if (at < before || line != "PAIR-OPEN") return false;
+      if (at < before || line != lines::pairOpen()) return false;
       marker = at;
       return true;
     }).has_value();
@@ -211,14 +213,14 @@ TEST(Pairing, ThePhoneToolPairsByTheCodeTheServerPrintedAndItsTokenWorksAtOnce) 
   PhoneRun paired = runPhone(config, {"pair", endpoint, "--name", "Anna's phone", "--loc", "48.2,16.37"},
                              [&] { return code = server.pin(1); });
   ASSERT_EQ(paired.status, 0) << paired.output;
-  ASSERT_TRUE(server.process->waitForLine("PAIR-CLOSED"));
+  ASSERT_TRUE(server.process->waitForLine(lines::pairClosed()));
 
   auto lines = server.process->lines();
-  auto open = std::find(lines.begin(), lines.end(), "PAIR-OPEN");
+  auto open = std::find(lines.begin(), lines.end(), lines::pairOpen());
   ASSERT_NE(open, lines.end());
   EXPECT_EQ(std::vector<std::string>(open, lines.end()),
-            (std::vector<std::string>{"PAIR-OPEN", "PAIR-FROM 127.0.0.1 48.200 16.370", "PAIR " + code + " Anna's phone",
-                                      "Paired: Anna's phone", "PAIR-END", "PAIR-CLOSED"}));
+            (std::vector<std::string>{lines::pairOpen(), lines::pairFrom("127.0.0.1", Coordinate{48.2, 16.37}), lines::pair(code, "Anna's phone"),
+                                      lines::paired("Anna's phone"), lines::pairEnd(), lines::pairClosed()}));
 
   json remembered = json::parse(readAll(config / "vistrelo-phone/servers.json"), nullptr, false);
   ASSERT_TRUE(remembered.contains(endpoint));
@@ -274,7 +276,7 @@ struct Row {
   std::function<Response(Server&, const std::string& sid)> step;
   int status;
   json body;  // null: only the status is fixed (a retry time that depends on timing)
-  bool counted;  // recorded as a failure: the session ends with "PAIR-END"
+  bool counted;  // recorded as a failure: the session ends with lines::pairEnd()
 };
 
 const Row rows[] = {
@@ -285,7 +287,7 @@ const Row rows[] = {
     {"start, automatic opening too soon", {}, [](Server& s) {
        (void)s.start("127.0.0.1");
        s.process->signal(SIGUSR2);
-       (void)s.awaitLines("PAIR-CLOSED", 1);
+       (void)s.awaitLines(StatusLine::Kind::PairClosed, 1);
        return std::string(); },
      [](Server& s, const std::string&) { return s.post("/pair/start", {{"t", tHash(token)}}); }, 429, {}, false},
     {"start, another phone's session runs", {}, [](Server& s) { return s.start("127.0.0.1"); },
@@ -331,7 +333,7 @@ TEST_P(PairingRefusal, AnswersWithItsStatusAndBodyAndCountsOnlyBrokenSteps) {
     EXPECT_TRUE(Server::body(response)["retry"].is_number_integer()) << response.body;
   }
   if (row.counted) {
-    EXPECT_THAT(lines, ElementsAre("PAIR-END"));
+    EXPECT_THAT(lines, ElementsAre(lines::pairEnd()));
   } else {
     EXPECT_THAT(lines, IsEmpty());
   }
@@ -351,7 +353,7 @@ TEST(Pairing, CancelWithTheSessionsIdEndsIt) {
   auto lines = server.linesOf([&] { cancelled = server.post("/pair/cancel", {{"sid", sid}}); });
   EXPECT_EQ(cancelled.status, 204);
   EXPECT_EQ(cancelled.headers["content-type"], "text/plain");
-  EXPECT_THAT(lines, ElementsAre("PAIR-END"));
+  EXPECT_THAT(lines, ElementsAre(lines::pairEnd()));
 }
 
 TEST(Pairing, SignalsOpenTheWindowAndEndTheSessionBeforeClosingIt) {
@@ -359,13 +361,13 @@ TEST(Pairing, SignalsOpenTheWindowAndEndTheSessionBeforeClosingIt) {
   ASSERT_TRUE(server.listening);
   EXPECT_EQ(Server::body(server.post("/pair/start", {{"t", tHash(token)}})), json({{"error", "closed"}}));
   server.process->signal(SIGUSR1);
-  ASSERT_TRUE(server.awaitLines("PAIR-OPEN", 1));
+  ASSERT_TRUE(server.awaitLines(StatusLine::Kind::PairOpen, 1));
   ASSERT_FALSE(server.start("127.0.0.1").empty());
   auto cancelled = server.linesOf([&] {
     server.process->signal(SIGUSR2);
-    (void)server.awaitLines("PAIR-CLOSED", 1);
+    (void)server.awaitLines(StatusLine::Kind::PairClosed, 1);
   });
-  EXPECT_THAT(cancelled, ElementsAre("PAIR-END", "PAIR-CLOSED"));
+  EXPECT_THAT(cancelled, ElementsAre(lines::pairEnd(), lines::pairClosed()));
 }
 
 TEST(Pairing, ARestartKeepsASourceLockedOut) {
@@ -379,7 +381,7 @@ TEST(Pairing, ARestartKeepsASourceLockedOut) {
   server.restart();
   ASSERT_TRUE(server.listening);
   server.process->signal(SIGUSR1);
-  ASSERT_TRUE(server.awaitLines("PAIR-OPEN", 1));
+  ASSERT_TRUE(server.awaitLines(StatusLine::Kind::PairOpen, 1));
   Response refused = server.post("/pair/start", {{"t", tHash(token)}});
   EXPECT_EQ(refused.status, 429);
   int retry = Server::body(refused)["retry"].get<int>();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/crypto.h"
+#include "base/status_line.h"
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
 
@@ -105,13 +106,13 @@ TEST_F(RemoteDesktop, InputMovesTheRealPointer) {
 }
 
 TEST_F(RemoteDesktop, TheServerOutlivesItsXServerAndDrivesTheNextOne) {
-  ASSERT_TRUE(server->waitForLine("Capture running"));
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
   x.reset();
   TlsClient phone(port);
   auto alone = post(phone, {{"t", "move"}, {"x", 0.5}, {"y", 0.5}});
   ASSERT_TRUE(alone);
   EXPECT_EQ(alone->status, 204);
-  ASSERT_TRUE(server->waitForLine([](const std::string& line) { return line.starts_with("Capture stopped: "); }));
+  ASSERT_TRUE(server->waitForLine([](const std::string& line) { return line.starts_with(lines::captureStopped("")); }));
 
   x.emplace("1600x900x24", std::vector<std::string>{display});
   ASSERT_EQ(x->display(), display);
@@ -144,9 +145,9 @@ TEST_F(RemoteDesktop, TheLastViewerLeavingUnderTheCurtainEndsIt) {
     auto answer = post(phone, {{"t", "curtain"}, {"on", true}});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 204);
-    EXPECT_TRUE(server->waitForLine("CURTAIN 1"));
+    EXPECT_TRUE(server->waitForLine(lines::curtain(true)));
   }
-  EXPECT_TRUE(server->waitForLine("CURTAIN 0"));
+  EXPECT_TRUE(server->waitForLine(lines::curtain(false)));
 }
 
 }  // namespace

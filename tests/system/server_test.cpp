@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/crypto.h"
+#include "base/status_line.h"
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
 
@@ -50,12 +51,12 @@ struct Running {
 TEST(ServerStart, WithoutADisplayNotesBothPermissionsAndServes) {
   Running server;
   ASSERT_TRUE(server.listening);
-  ASSERT_TRUE(server.process->waitForLine("Input: AX no, post no"));
+  ASSERT_TRUE(server.process->waitForLine(lines::inputSummary(false, false)));
   auto lines = server.process->lines();
-  auto input = std::find(lines.begin(), lines.end(), "Input: AX no, post no");
+  auto input = std::find(lines.begin(), lines.end(), lines::inputSummary(false, false));
   ASSERT_GE(input - lines.begin(), 2);
-  EXPECT_EQ(*(input - 2), "NOTE: Screen Recording missing");
-  EXPECT_EQ(*(input - 1), "NOTE: Accessibility missing");
+  EXPECT_EQ(*(input - 2), lines::screenMissing());
+  EXPECT_EQ(*(input - 1), lines::inputMissing());
   TlsClient client(server.port);
   ASSERT_TRUE(client.connected());
   EXPECT_STREQ(client.protocol(), "TLSv1.3");
@@ -65,8 +66,12 @@ TEST(ServerStart, OnADisplayWithXTestInputIsAvailable) {
   Xvfb x;
   ASSERT_FALSE(x.display().empty());
   Running server({.environment = {{"DISPLAY", x.display()}}});
-  ASSERT_TRUE(server.process->waitForLine("Input: AX yes, post yes"));
-  for (const auto& line : server.process->lines()) EXPECT_FALSE(line.starts_with("NOTE: ")) << line;
+  ASSERT_TRUE(server.process->waitForLine(lines::inputSummary(true, true)));
+  for (const auto& line : server.process->lines()) {
+    auto kind = parseStatusLine(line).kind;
+    EXPECT_TRUE(kind != StatusLine::Kind::ScreenMissing && kind != StatusLine::Kind::InputMissing) << line;
+    EXPECT_NE(line, lines::mouseWatchUnavailable());
+  }
 }
 
 // A client of the test's own that sets the screensaver to start after one idle second.
@@ -149,7 +154,7 @@ TEST(ServerStart, AnUnusablePortEndsTheServerWithItsLine) {
   auto port = ntohs(address.sin6_port);
   Running server({.args = {std::to_string(port)}}, port);
   EXPECT_EQ(server.process->wait(), 1);
-  EXPECT_TRUE(server.process->waitForLine("Error: port " + std::to_string(port) + " not usable", 1s));
+  EXPECT_TRUE(server.process->waitForLine(lines::portUnusable(port), 1s));
   close(blocker);
 }
 
@@ -157,7 +162,7 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   TempFolder home;
   ServerProcess selftest(home.path(), {.args = {"--selftest"}});
   EXPECT_EQ(selftest.wait(), 0);
-  EXPECT_EQ(selftest.lines(), std::vector<std::string>{"selftest ok"});
+  EXPECT_EQ(selftest.lines(), std::vector<std::string>{lines::selftestOk()});
   EXPECT_FALSE(std::filesystem::exists(home.path() / "Library"));
   ServerProcess help(home.path(), {.args = {"--help"}});
   EXPECT_EQ(help.wait(), 0);
@@ -211,7 +216,7 @@ TEST(Identity, AnUnreadableArchiveEndsEveryStart) {
   writeFile(dataDir(home) / "identity.p12", "not an archive");
   ServerProcess server(home.path(), {.args = {std::to_string(freePort())}});
   EXPECT_EQ(server.wait(), 1);
-  EXPECT_EQ(server.lines(), std::vector<std::string>{"Error: no TLS identity"});
+  EXPECT_EQ(server.lines(), std::vector<std::string>{lines::noIdentity()});
   EXPECT_EQ(readFile(dataDir(home) / "identity.p12"), "not an archive");
 }
 

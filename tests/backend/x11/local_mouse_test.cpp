@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/status_line.h"
 #include "tests/support/recording_events.h"
 #include "tests/support/xvfb.h"
 
@@ -164,7 +165,7 @@ TEST(LocalMouse, SaysSoWhenItCannotWatch) {
   watchLocalMouse(watcher, input);
   std::fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "NOTE: mouse watching unavailable, the pointer stays hidden when the Mac is used directly\n");
+            lines::mouseWatchUnavailable() + "\n");
 }
 
 }  // namespace
