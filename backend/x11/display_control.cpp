@@ -1,9 +1,7 @@
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
-#include <thread>
+#include "backend/x11/display_control.h"
 
-#include "backend/x11/screen.h"
+#include <string_view>
+
 #include "backend/x11/x11_errors.h"
 #include "server/capture/closed_lid.h"
 
@@ -109,19 +107,5 @@ class X11DisplayControl final : public DisplayControl {
 }  // namespace
 
 std::unique_ptr<DisplayControl> makeX11DisplayControl() { return std::make_unique<X11DisplayControl>(); }
-
-CaptureSeams x11CaptureSeams() {
-  return {
-      .detach = [](Task task) { std::thread(std::move(task)).detach(); },
-      .makeScreen = [] { return makeX11Screen(); },
-      .displays = makeX11DisplayControl(),
-      .lidClosed = [] { return lidClosed(); },
-      .exit =
-          [](int status) {
-            std::fflush(stdout);
-            std::_Exit(status);
-          },
-  };
-}
 
 }  // namespace vistrelo

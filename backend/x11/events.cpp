@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backend/x11/desktop_scale.h"
 #include "backend/x11/x11_errors.h"
+#include "server/input/pointer.h"
 #include "server/input/shortcuts.h"
 
 namespace vistrelo {
@@ -34,7 +36,7 @@ void button(::Display* display, unsigned number, bool down) {
 
 }  // namespace
 
-std::unique_ptr<X11Events> X11Events::open(asio::io_context& iq, X11EventsOptions options, const char* display) {
+std::unique_ptr<X11Events> X11Events::open(asio::io_context& iq, EventsOptions options, const char* display) {
   ::Display* connection = XOpenDisplay(display);
   if (!connection) return nullptr;
   int event, error, major, minor;
@@ -47,7 +49,7 @@ std::unique_ptr<X11Events> X11Events::open(asio::io_context& iq, X11EventsOption
   return std::unique_ptr<X11Events>(new X11Events(iq, std::move(options), connection));
 }
 
-X11Events::X11Events(asio::io_context& iq, X11EventsOptions options, ::Display* display)
+X11Events::X11Events(asio::io_context& iq, EventsOptions options, ::Display* display)
     : options_(std::move(options)), display_(display), restoreTimer_(iq) {
   onConnectionLost(display_, &lost_);
   int opcode, error, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -56,6 +58,7 @@ X11Events::X11Events(asio::io_context& iq, X11EventsOptions options, ::Display* 
     XkbSelectEvents(display_, XkbUseCoreKbd, mask, mask);
   }
   loadKeymap();
+  scale_ = readDesktopScale(display_);
 }
 
 X11Events::~X11Events() {
@@ -199,12 +202,12 @@ void X11Events::text(std::u16string_view units) {
 }
 
 void X11Events::mouse(MouseType type, Point p, int clickState) {
-  int x = static_cast<int>(std::lround(p.x * options_.scale));
-  int y = static_cast<int>(std::lround(p.y * options_.scale));
+  int x = static_cast<int>(std::lround(p.x * scale_));
+  int y = static_cast<int>(std::lround(p.y * scale_));
   bool pointing = type == MouseType::moved || type == MouseType::leftDragged;
   // A motion to where the pointer already is still reaches applications; spare presses that.
   auto now = pointing ? std::nullopt : pointer();
-  if (!now || std::lround(now->x * options_.scale) != x || std::lround(now->y * options_.scale) != y) {
+  if (!now || std::lround(now->x * scale_) != x || std::lround(now->y * scale_) != y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
   }
   switch (type) {
@@ -227,6 +230,11 @@ void X11Events::mouse(MouseType type, Point p, int clickState) {
   XFlush(display_);
 }
 
+void X11Events::moveBy(MouseType type, double dx, double dy) {
+  auto bounds = mainDisplay();
+  mouse(type, movedWithin(pointer().value_or(bounds.centre()), dx, dy, bounds), 1);
+}
+
 void X11Events::scroll(int dx, int dy, std::optional<int>, std::optional<int>) {
   auto turn = [this](Wheel& wheel, int pixels, unsigned positive, unsigned negative) {
     int clicks = wheel.clicks(pixels);
@@ -247,7 +255,7 @@ std::optional<Point> X11Events::pointer() {
   if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y, &mask)) {
     return std::nullopt;
   }
-  return Point{rootX / options_.scale, rootY / options_.scale};
+  return Point{rootX / scale_, rootY / scale_};
 }
 
 Bounds X11Events::mainDisplay() {
@@ -263,8 +271,8 @@ Bounds X11Events::mainDisplay() {
   Bounds pixels = main ? Bounds{double(main->x), double(main->y), double(main->width), double(main->height)}
                        : Bounds{0, 0, double(DisplayWidth(display_, screen)), double(DisplayHeight(display_, screen))};
   if (monitors) XRRFreeMonitors(monitors);
-  double s = options_.scale;
-  bounds_ = {pixels.x / s, pixels.y / s, pixels.width / s, pixels.height / s};
+  scale_ = readDesktopScale(display_);
+  bounds_ = {pixels.x / scale_, pixels.y / scale_, pixels.width / scale_, pixels.height / scale_};
   boundsRead_ = now;
   return bounds_;
 }

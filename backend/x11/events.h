@@ -19,18 +19,11 @@ typedef struct _XDisplay Display;
 
 namespace vistrelo {
 
-/// Choices of the X11 event services.
-struct X11EventsOptions {
-  double scale = 1;                           // pixels per display point (the desktop scale)
-  CommandKey command = CommandKey::control;
-  std::function<void()> lockSession;          // what Control+Command+Q does
-};
-
 class X11Events : public Events {
  public:
   /// Opens its own connection to the display (DISPLAY when null); none without a display or XTEST.
   /// Every call, and the keyboard map's restoring timer, runs on iq.
-  [[nodiscard]] static std::unique_ptr<X11Events> open(asio::io_context& iq, X11EventsOptions options,
+  [[nodiscard]] static std::unique_ptr<X11Events> open(asio::io_context& iq, EventsOptions options,
                                                        const char* display = nullptr);
   ~X11Events() override;
   X11Events(const X11Events&) = delete;
@@ -39,6 +32,7 @@ class X11Events : public Events {
   void key(std::uint16_t code, bool down, KeyFlags flags) override;
   void text(std::u16string_view units) override;
   void mouse(MouseType type, Point p, int clickState) override;
+  void moveBy(MouseType type, double dx, double dy) override;
   void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) override;
   [[nodiscard]] std::optional<Point> pointer() override;
   [[nodiscard]] Bounds mainDisplay() override;
@@ -60,7 +54,7 @@ class X11Events : public Events {
     std::vector<unsigned char> modifiers;
   };
 
-  X11Events(asio::io_context& iq, X11EventsOptions options, ::Display* display);
+  X11Events(asio::io_context& iq, EventsOptions options, ::Display* display);
   void readNotifications();
   void loadKeymap();
   [[nodiscard]] std::optional<Target> find(Keysym keysym) const;
@@ -69,7 +63,7 @@ class X11Events : public Events {
   void tap(Target target);
   void release(const Held& held);
 
-  X11EventsOptions options_;
+  EventsOptions options_;
   ::Display* display_;
   bool lost_ = false;  // set by Xlib, from inside whichever call found the server gone
   int xkbEvent_ = -1;
@@ -82,6 +76,7 @@ class X11Events : public Events {
   std::optional<Held> held_;
   Wheel vertical_;
   Wheel horizontal_;
+  double scale_ = 1;  // pixels per display point, read with the bounds
   Bounds bounds_;
   std::chrono::steady_clock::time_point boundsRead_;
 };

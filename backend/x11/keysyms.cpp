@@ -9,10 +9,6 @@
 
 namespace vistrelo {
 
-CommandKey commandKeyFrom(std::string_view setting) {
-  return setting == "super" ? CommandKey::super : CommandKey::control;
-}
-
 std::optional<Keysym> macKeysym(std::uint16_t code) {
   static const std::map<std::uint16_t, Keysym> keysyms{
       {0, XK_a},          {1, XK_s},         {2, XK_d},        {3, XK_f},       {4, XK_h},

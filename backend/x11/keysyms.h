@@ -12,12 +12,6 @@ namespace vistrelo {
 
 using Keysym = unsigned long;
 
-/// Which X modifier the Mac's Command flag presses.
-enum class CommandKey { control, super };
-
-/// Control, unless the setting (VISTRELO_COMMAND_KEY) is "super".
-[[nodiscard]] CommandKey commandKeyFrom(std::string_view setting);
-
 /// The keysym the key at a Mac virtual key code gives on the US layout; none for other codes.
 [[nodiscard]] std::optional<Keysym> macKeysym(std::uint16_t code);
 

@@ -9,13 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <asio/post.hpp>
 #include <cstring>
 #include <string>
 
 #include "backend/x11/x11_errors.h"
-#include "base/status.h"
-#include "base/status_line.h"
 
 namespace vistrelo {
 
@@ -31,8 +28,11 @@ LocalMouseWatcher::~LocalMouseWatcher() {
   disconnect();
 }
 
-bool LocalMouseWatcher::start(std::function<void()> onLocalUse, const char* display) {
+LocalMouseWatcher::LocalMouseWatcher(const char* display) {
   if (display) displayName_ = display;
+}
+
+bool LocalMouseWatcher::start(std::function<void()> onLocalUse) {
   if (pipe2(stop_, O_CLOEXEC) != 0) return false;
   const bool watching = connect();
   onLocalUse_ = std::move(onLocalUse);
@@ -124,13 +124,6 @@ bool LocalMouseWatcher::watch() {
 bool LocalMouseWatcher::stopRequested(std::chrono::milliseconds wait) const {
   pollfd stop{stop_[0], POLLIN, 0};
   return poll(&stop, 1, static_cast<int>(wait.count())) > 0;
-}
-
-void watchLocalMouse(LocalMouseWatcher& watcher, Input& input) {
-  bool started = watcher.start([&input] {
-    asio::post(input.server.q, [&input] { setCursor(input.cursor, true); });
-  });
-  if (!started) say(lines::mouseWatchUnavailable());
 }
 
 }  // namespace vistrelo

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/input/handle_input.h"
+#include "server/input/events.h"
 
 typedef struct _XDisplay Display;
 
@@ -18,16 +18,17 @@ namespace vistrelo {
 /// Watches pointer movement, buttons and wheels of every device but XTest's, which carry the
 /// server's own events, on its own X connection and thread "vistrelo.localmouse". It follows the
 /// display as it comes and goes, trying again every reconnectDelay while there is none.
-class LocalMouseWatcher {
+class LocalMouseWatcher final : public PointerWatcher {
  public:
-  LocalMouseWatcher() = default;
-  ~LocalMouseWatcher();
+  /// Watches the display named so, or DISPLAY when null.
+  explicit LocalMouseWatcher(const char* display = nullptr);
+  ~LocalMouseWatcher() override;
   LocalMouseWatcher(const LocalMouseWatcher&) = delete;
   LocalMouseWatcher& operator=(const LocalMouseWatcher&) = delete;
 
   /// Starts calling onLocalUse (on the watcher thread) for each such event. False when it cannot
-  /// watch now, without the display (DISPLAY when null) or XInput 2; it keeps trying all the same.
-  [[nodiscard]] bool start(std::function<void()> onLocalUse, const char* display = nullptr);
+  /// watch now, without the display or XInput 2; it keeps trying all the same.
+  [[nodiscard]] bool start(std::function<void()> onLocalUse) override;
 
   static constexpr std::chrono::seconds reconnectDelay{2};
 
@@ -48,9 +49,5 @@ class LocalMouseWatcher {
   std::vector<int> xtestDevices_;
   std::thread thread_;
 };
-
-/// Starts the watcher so that local use shows the pointer in the stream (setCursor on q), or
-/// prints the NOTE line that says it cannot.
-void watchLocalMouse(LocalMouseWatcher& watcher, Input& input);
 
 }  // namespace vistrelo

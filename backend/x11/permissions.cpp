@@ -2,28 +2,19 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstdlib>
-#include <string_view>
-
 #include "backend/x11/permissions.h"
 
 namespace vistrelo {
-
-bool waylandSession() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  return std::getenv("WAYLAND_DISPLAY") || (type && std::string_view(type) == "wayland");
-}
-
 namespace {
 
-bool readable(Display* display) {
+bool readable(::Display* display) {
   XImage* pixel = XGetImage(display, DefaultRootWindow(display), 0, 0, 1, 1, AllPlanes, ZPixmap);
   if (!pixel) return false;
   XDestroyImage(pixel);
   return true;
 }
 
-bool hasXTest(Display* display) {
+bool hasXTest(::Display* display) {
   int event, error, major, minor;
   return XTestQueryExtension(display, &event, &error, &major, &minor);
 }
@@ -31,8 +22,7 @@ bool hasXTest(Display* display) {
 }  // namespace
 
 Permissions checkPermissions() {
-  if (waylandSession()) return {};
-  Display* display = XOpenDisplay(nullptr);
+  ::Display* display = XOpenDisplay(nullptr);
   if (!display) return {};
   Permissions permissions{.screen = readable(display), .input = hasXTest(display)};
   XCloseDisplay(display);

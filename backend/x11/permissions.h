@@ -1,18 +1,13 @@
 #pragma once
-// Whether this session lets the server see the screen and send input.
+// Whether the X display lets the server see the screen and send input.
+
+#include "backend/backend.h"
 
 namespace vistrelo {
 
-struct Permissions {
-  bool screen = false;  // the X display can be opened and read
-  bool input = false;   // the display has the XTEST extension
-};
-
-/// Whether the desktop is a Wayland session, whose X display shows only X clients.
-[[nodiscard]] bool waylandSession();
-
-/// Asks the display named by DISPLAY. A Wayland session has neither: its X display shows only
-/// X clients, not the desktop.
+/// Asks the display named by DISPLAY: screen when it can be opened and read, input when it has
+/// the XTEST extension. On a Wayland session the X display shows only X clients: callers ask
+/// waylandSession (base/session_type.h) first.
 [[nodiscard]] Permissions checkPermissions();
 
 }  // namespace vistrelo

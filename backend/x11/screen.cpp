@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/x11/permissions.h"
+#include "backend/x11/desktop_scale.h"
 #include "backend/x11/x11_errors.h"
 #include "server/capture/cursor_overlay.h"
 
@@ -27,6 +27,8 @@
 
 namespace vistrelo {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr auto frameInterval = std::chrono::microseconds(1'000'000 / 30);
 constexpr int appSearchDepth = 3;  // a client window sits at most this deep inside its frame
@@ -73,7 +75,7 @@ class X11Screen final : public Screen {
  public:
   explicit X11Screen(std::chrono::milliseconds idleEvery) : idleEvery_(idleEvery) {
     quietX11Errors();
-    if (!waylandSession()) dpy_ = XOpenDisplay(nullptr);
+    dpy_ = XOpenDisplay(nullptr);
     if (dpy_) onConnectionLost(dpy_, &lost_);
   }
 
@@ -88,8 +90,7 @@ class X11Screen final : public Screen {
     Listing listing{.readable = true};
     auto root = DefaultRootWindow(dpy_);
     int screen = DefaultScreen(dpy_);
-    auto* resources = XResourceManagerString(dpy_);
-    auto scale = desktopScale(xftDpi(resources ? resources : ""));
+    auto scale = readDesktopScale(dpy_);
     int count = 0;
     auto* monitors = XRRGetMonitors(dpy_, root, True, &count);
     for (int i = 0; i < count; ++i) {

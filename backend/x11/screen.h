@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 
-#include "server/capture/capture.h"
 #include "server/capture/screen.h"
 
 namespace vistrelo {
@@ -15,11 +14,5 @@ inline constexpr std::chrono::milliseconds idleFrameEvery{1000};
 
 /// A back end on the display named by DISPLAY; it lists nothing when that cannot be opened.
 [[nodiscard]] std::unique_ptr<Screen> makeX11Screen(std::chrono::milliseconds idleEvery = idleFrameEvery);
-
-/// The display configuration on the same display.
-[[nodiscard]] std::unique_ptr<DisplayControl> makeX11DisplayControl();
-
-/// Every seam of capture on X11, the ACPI lid and detached threads.
-[[nodiscard]] CaptureSeams x11CaptureSeams();
 
 }  // namespace vistrelo

@@ -25,8 +25,10 @@ struct Part {
 /// How capture reaches the clock, the platform and the process.
 struct CaptureSeams {
   std::function<Clock::time_point()> now = Clock::now;
-  /// Runs a task off q, without waiting for it.
-  std::function<void(Task)> detach;
+  /// Runs a task on the capture-control thread, after the ones before it, without waiting for it.
+  /// Every capturer is made, started, changed, stopped and destroyed there, so its display
+  /// connection is always closed on the thread that opened it.
+  std::function<void(Task)> control;
   /// A fresh back end for each capturer.
   std::function<std::unique_ptr<Screen>()> makeScreen;
   std::unique_ptr<DisplayControl> displays;

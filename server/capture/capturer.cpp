@@ -81,13 +81,18 @@ void Capturer::onStopped(const std::string& description) {
   });
 }
 
+std::shared_ptr<Capturer> makeCapturer(Server& server, Capture& capture) {
+  return {new Capturer(server, capture, capture.seams.makeScreen()),
+          [&capture](Capturer* done) { capture.seams.control([done] { delete done; }); }};
+}
+
 void showCursor(Capture& capture, bool on) {
   capture.cursorShown = on;
-  if (auto cap = capture.cap) capture.seams.detach([cap, on] { cap->showCursor(on); });
+  if (auto cap = capture.cap) capture.seams.control([cap, on] { cap->showCursor(on); });
 }
 
 void refilter(Capture& capture) {
-  if (auto cap = capture.cap) capture.seams.detach([cap] { cap->refilter(); });
+  if (auto cap = capture.cap) capture.seams.control([cap] { cap->refilter(); });
 }
 
 }  // namespace vistrelo

@@ -54,6 +54,10 @@ class Capturer {
   bool streaming_ = false;
 };
 
+/// A capturer on a fresh back end, destroyed on the capture-control thread whichever thread lets
+/// go of it last. Runs on the capture-control thread.
+[[nodiscard]] std::shared_ptr<Capturer> makeCapturer(Server& server, Capture& capture);
+
 /// Records whether the pointer is shown and tells the current capturer, off q. Runs on q.
 void showCursor(Capture& capture, bool on);
 

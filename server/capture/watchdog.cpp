@@ -15,7 +15,7 @@ constexpr auto attemptLimit = std::chrono::seconds(6);
 constexpr auto stuckLimit = std::chrono::seconds(20);
 
 void stopLater(Capture& capture, std::shared_ptr<Capturer> capturer) {
-  if (capturer && capturer->streaming()) capture.seams.detach([capturer] { capturer->stop(); });
+  if (capturer && capturer->streaming()) capture.seams.control([capturer] { capturer->stop(); });
 }
 
 // The end of an attempt, on q. Only the newest attempt may change what the others see.
@@ -42,9 +42,9 @@ void finish(Capture& capture, std::shared_ptr<Capturer> fresh, bool cursor, std:
 
 void restartCapture(Server& server, Capture& capture, std::shared_ptr<Capturer> old, bool cursor,
                     std::uint64_t attempt) {
-  capture.seams.detach([&server, &capture, old = std::move(old), cursor, attempt] {
+  capture.seams.control([&server, &capture, old = std::move(old), cursor, attempt] {
     if (old) old->stop();
-    auto fresh = std::make_shared<Capturer>(server, capture, capture.seams.makeScreen());
+    auto fresh = makeCapturer(server, capture);
     auto error = fresh->begin(cursor);
     asio::post(server.q, [&capture, fresh, cursor, attempt, error] {
       finish(capture, fresh, cursor, attempt, error);

@@ -3,6 +3,7 @@
 // position and the main display. One implementation per platform, and a recording twin in tests.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +24,7 @@ struct Bounds {
   double height = 0;
   [[nodiscard]] double maxX() const { return x + width; }
   [[nodiscard]] double maxY() const { return y + height; }
+  [[nodiscard]] Point centre() const { return {x + width / 2, y + height / 2}; }
 };
 
 /// Pointer event types, numbered as the phone's protocol and the Mac number them.
@@ -30,6 +32,15 @@ enum class MouseType { leftDown = 1, leftUp = 2, rightDown = 3, rightUp = 4, mov
 
 /// Modifier and marker bits of a key event, with the Mac's values (see key_table.h).
 using KeyFlags = std::uint32_t;
+
+/// Which modifier the Mac's Command flag presses.
+enum class CommandKey { control, super };
+
+/// What the event services are told at start.
+struct EventsOptions {
+  CommandKey command = CommandKey::control;
+  std::function<void()> lockSession;  // what Control+Command+Q does
+};
 
 /// Where synthetic input goes. Every call is made on the input thread.
 class Events {
@@ -41,6 +52,10 @@ class Events {
   virtual void text(std::u16string_view units) = 0;
   /// One pointer event at p; a press or release with click state n is the n-th click in a row.
   virtual void mouse(MouseType type, Point p, int clickState) = 0;
+  /// Moves (type moved) or drags (leftDragged) the pointer by dx, dy points from where it is,
+  /// kept on the main display. A relative move of its own, since some platforms never tell a
+  /// client where the pointer is.
+  virtual void moveBy(MouseType type, double dx, double dy) = 0;
   /// One scroll by these pixel distances (positive: up and left); phases pass through untouched.
   virtual void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) = 0;
   /// The pointer position, or none when it cannot be read.
@@ -59,10 +74,20 @@ class NoEvents final : public Events {
   void key(std::uint16_t, bool, KeyFlags) override {}
   void text(std::u16string_view) override {}
   void mouse(MouseType, Point, int) override {}
+  void moveBy(MouseType, double, double) override {}
   void scroll(int, int, std::optional<int>, std::optional<int>) override {}
   [[nodiscard]] std::optional<Point> pointer() override { return std::nullopt; }
   [[nodiscard]] Bounds mainDisplay() override { return {}; }
   void wake() override {}
+};
+
+/// Notices the computer's own pointing devices being used, apart from the server's own events.
+class PointerWatcher {
+ public:
+  virtual ~PointerWatcher() = default;
+  /// Starts calling onLocalUse, from a thread of its own, for each such use. False when it cannot
+  /// watch now; it keeps trying all the same.
+  [[nodiscard]] virtual bool start(std::function<void()> onLocalUse) = 0;
 };
 
 }  // namespace vistrelo

@@ -39,7 +39,7 @@ Point target(Command& command) {
   auto x = numberField(command.fields, "x");
   auto y = numberField(command.fields, "y");
   command.p = x && y ? mapPoint(*x, *y, b)
-                     : command.input.events.pointer().value_or(Point{b.x + b.width / 2, b.y + b.height / 2});
+                     : command.input.events.pointer().value_or(b.centre());
   return *command.p;
 }
 
@@ -53,17 +53,22 @@ std::optional<int> phase(const Command& command, std::string_view key) {
   return clampedInt(value, maxPhase);
 }
 
-void pointAt(Command& command, Point p) {
-  command.input.events.mouse(command.input.leftDown ? MouseType::leftDragged : MouseType::moved, p, 1);
+MouseType pointing(const Command& command) {
+  return command.input.leftDown ? MouseType::leftDragged : MouseType::moved;
 }
 
-void move(Command& command) { pointAt(command, target(command)); }
+void move(Command& command) { command.input.events.mouse(pointing(command), target(command), 1); }
 
+// From the given point when there is one, else from wherever the pointer is, which only the
+// event services know.
 void rel(Command& command) {
-  const auto& b = command.bounds;
-  auto from = target(command);
-  Point p{from.x + numberField(command.fields, "dx").value_or(0), from.y + numberField(command.fields, "dy").value_or(0)};
-  pointAt(command, {std::clamp(p.x, b.x, b.maxX() - 1), std::clamp(p.y, b.y, b.maxY() - 1)});
+  auto dx = numberField(command.fields, "dx").value_or(0);
+  auto dy = numberField(command.fields, "dy").value_or(0);
+  if (numberField(command.fields, "x") && numberField(command.fields, "y")) {
+    command.input.events.mouse(pointing(command), movedWithin(target(command), dx, dy, command.bounds), 1);
+    return;
+  }
+  command.input.events.moveBy(pointing(command), dx, dy);
 }
 
 void down(Command& command) {

@@ -1,30 +1,22 @@
 #pragma once
 // The input queue iq: remote input runs there, one command at a time, off the network queue.
 
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "server/input/handle_input.h"
+#include "server/network/serial_queue.h"
 
 namespace vistrelo {
 
-/// An io_context run by its own thread "vistrelo.input" until the queue is destroyed.
+/// iq: a serial queue on its own thread "vistrelo.input".
 class InputQueue {
  public:
-  InputQueue();
-  ~InputQueue();
-  InputQueue(const InputQueue&) = delete;
-  InputQueue& operator=(const InputQueue&) = delete;
-
-  [[nodiscard]] asio::io_context& iq() { return iq_; }
+  [[nodiscard]] asio::io_context& iq() { return queue_.context(); }
 
  private:
-  asio::io_context iq_;
-  asio::executor_work_guard<asio::io_context::executor_type> work_;
-  std::thread thread_;
+  SerialQueue queue_{"vistrelo.input"};
 };
 
 /// The POST /input route: queues handleInput of each body on iq, in arrival order.

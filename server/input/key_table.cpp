@@ -44,4 +44,8 @@ KeyFlags modFlags(const std::vector<std::string>& names) {
   return flags;
 }
 
+CommandKey commandKeyFrom(std::string_view setting) {
+  return setting == "super" ? CommandKey::super : CommandKey::control;
+}
+
 }  // namespace vistrelo

@@ -43,4 +43,7 @@ inline constexpr std::uint16_t up = 126;
 /// The flags of these modifier names ("cmd", "ctrl", "alt", "shift", "fn"), compared exactly.
 [[nodiscard]] KeyFlags modFlags(const std::vector<std::string>& names);
 
+/// Control, unless the setting (VISTRELO_COMMAND_KEY) is "super".
+[[nodiscard]] CommandKey commandKeyFrom(std::string_view setting);
+
 }  // namespace vistrelo

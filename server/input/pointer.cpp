@@ -12,6 +12,10 @@ Point mapPoint(double x, double y, const Bounds& display) {
   return {std::min(px, display.maxX() - 1), std::min(py, display.maxY() - 1)};
 }
 
+Point movedWithin(Point from, double dx, double dy, const Bounds& display) {
+  return {std::clamp(from.x + dx, display.x, display.maxX() - 1), std::clamp(from.y + dy, display.y, display.maxY() - 1)};
+}
+
 std::optional<bool> cursorWanted(const nlohmann::json& command) {
   auto type = stringField(command, "t");
   if (!type) return std::nullopt;

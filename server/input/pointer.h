@@ -12,6 +12,9 @@ namespace vistrelo {
 /// Fractions of a display (0 to 1, clamped) to the point inside it; 1 is the last point.
 [[nodiscard]] Point mapPoint(double x, double y, const Bounds& display);
 
+/// The point dx, dy away from a point, each coordinate clamped into the display.
+[[nodiscard]] Point movedWithin(Point from, double dx, double dy, const Bounds& display);
+
 /// Whether a command asks for the pointer to be shown (true) or hidden (false) in the stream,
 /// or none to leave it as it is. Tapping at positions hides it, trackpad-like driving shows it.
 [[nodiscard]] std::optional<bool> cursorWanted(const nlohmann::json& command);

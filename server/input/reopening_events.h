@@ -22,6 +22,7 @@ class ReopeningEvents final : public Events {
   void key(std::uint16_t code, bool down, KeyFlags flags) override { live().key(code, down, flags); }
   void text(std::u16string_view units) override { live().text(units); }
   void mouse(MouseType type, Point p, int clickState) override { live().mouse(type, p, clickState); }
+  void moveBy(MouseType type, double dx, double dy) override { live().moveBy(type, dx, dy); }
   void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) override {
     live().scroll(dx, dy, phase, momentum);
   }

@@ -10,12 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backend/x11/events.h"
-#include "backend/x11/keysyms.h"
-#include "backend/x11/local_mouse.h"
-#include "backend/x11/permissions.h"
-#include "backend/x11/screen.h"
-#include "backend/x11/screensaver.h"
+#include "backend/backend.h"
 #include "base/config.h"
 #include "base/status.h"
 #include "base/status_line.h"
@@ -27,14 +22,16 @@
 #include "server/capture/watchdog.h"
 #include "server/input/handle_input.h"
 #include "server/input/input_queue.h"
-#include "server/input/lock_session.h"
-#include "server/input/reopening_events.h"
+#include "server/input/key_table.h"
+#include "server/input/local_use.h"
 #include "server/main/command_line.h"
 #include "server/main/keep_awake.h"
+#include "server/main/session_backend.h"
 #include "server/network/computer_name.h"
 #include "server/network/connection.h"
 #include "server/network/dns_sd.h"
 #include "server/network/lan_ips.h"
+#include "server/network/serial_queue.h"
 #include "server/network/tls_identity.h"
 #include "server/network/transport_asio.h"
 #include "server/pairing/lock_file.h"
@@ -61,25 +58,23 @@ std::string joined(const std::vector<std::string>& texts, char separator) {
   return all;
 }
 
-void notePermissions() {
-  auto permissions = checkPermissions();
+void notePermissions(const Backend& backend) {
+  auto permissions = backend.permissions();
   if (!permissions.screen) say(lines::screenMissing());
   if (!permissions.input) say(lines::inputMissing());
   say(lines::inputSummary(permissions.input, permissions.input));
 }
 
-// The X display's event services, opened again whenever the display comes back.
-std::unique_ptr<Events> openEvents(asio::io_context& iq) {
-  X11EventsOptions options{.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
-                           .lockSession = [] { lockSession(); }};
-  return std::make_unique<ReopeningEvents>(
-      [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
+// The display may come, go and come back while the server runs.
+void holdScreensaverOff(Server& server, const Backend& backend) {
+  backend.suspendScreensaver();
+  server.after(screensaverCheckEvery, [&server, &backend] { holdScreensaverOff(server, backend); });
 }
 
-// The X server may come, go and come back while the server runs.
-void holdScreensaverOff(Server& server) {
-  suspendScreensaver();
-  server.after(screensaverCheckEvery, [&server] { holdScreensaverOff(server); });
+// The stuck watchdog's way out: the status line first, then no clean-up, which could hang.
+[[noreturn]] void exitNow(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
 }
 
 // Signals arrive as ordinary callbacks on q, never in signal context.
@@ -122,6 +117,7 @@ void runServer(const std::vector<std::string>& args) {
 
   asio::io_context q;
   Server server{.q = q, .config = configOf(portOf(args), processEnvironment)};
+  const Backend backend = sessionBackend(processEnvironment);
   server.after = asioTimers(q);
   server.newTimer = asioTimerMaker(q);
   server.lanAddresses = [] { return lanIPs(false); };
@@ -143,16 +139,23 @@ void runServer(const std::vector<std::string>& args) {
   asio::signal_set signals(q, SIGUSR1, SIGUSR2);
   handleSignals(signals, server, pairing);
 
-  notePermissions();
+  notePermissions(backend);
   if (server.config.keepAwake) {
     startKeepAwake();
-    holdScreensaverOff(server);
+    holdScreensaverOff(server, backend);
   }
 
-  Capture capture{.seams = x11CaptureSeams()};
+  SerialQueue captureControl("vistrelo.capctl");
+  Capture capture{.seams = {.control = [&captureControl](Task task) { asio::post(captureControl.context(), std::move(task)); },
+                            .makeScreen = backend.screen,
+                            .displays = backend.displays(),
+                            .lidClosed = backend.lidClosed,
+                            .exit = exitNow}};
   server.routes.stream = [&server, &capture](const std::shared_ptr<Conn>& conn) { openStream(server, capture, conn); };
   InputQueue inputQueue;
-  auto events = openEvents(inputQueue.iq());
+  auto events = backend.events(inputQueue.iq(),
+                               {.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
+                                .lockSession = backend.lockSession});
   Input input{.events = *events,
               .server = server,
               .cursor = {.showCursor = [&capture](bool on) { showCursor(capture, on); }},
@@ -167,8 +170,8 @@ void runServer(const std::vector<std::string>& args) {
 
   asio::post(q, [&server, &capture] { startWatchdog(server, capture); });
   if (server.config.lidPolling) asio::post(q, [&server, &capture] { startLidPolling(server, capture); });
-  LocalMouseWatcher watcher;
-  watchLocalMouse(watcher, input);
+  auto watcher = backend.pointerWatcher();
+  watchLocalMouse(*watcher, input);
   startRepush(server, capture);
 
   auto work = asio::make_work_guard(q);

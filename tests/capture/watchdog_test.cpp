@@ -18,8 +18,8 @@ using test::FakeDisplays;
 using test::FakeScreen;
 using test::ScreenLog;
 
-// The watchdog on a fake clock: the 2-second checks, the detached start attempts and the
-// exit are all in the test's hands.
+// The watchdog on a fake clock: the 2-second checks, the start attempts on the control thread
+// and the exit are all in the test's hands.
 class Watchdog : public ::testing::Test {
  protected:
   Watchdog() {
@@ -28,7 +28,7 @@ class Watchdog : public ::testing::Test {
     displays = fake.get();
     capture.seams = {
         .now = [this] { return now; },
-        .detach = [this](Task task) { detached.push_back(std::move(task)); },
+        .control = [this](Task task) { controlled.push_back(std::move(task)); },
         .makeScreen =
             [this] {
               auto log = std::make_shared<ScreenLog>(nextScreen);
@@ -47,14 +47,14 @@ class Watchdog : public ::testing::Test {
   // Lets the start attempts run, then applies their results on q.
   void settle() {
     do {
-      while (!detached.empty()) {
-        auto task = std::move(detached.front());
-        detached.pop_front();
+      while (!controlled.empty()) {
+        auto task = std::move(controlled.front());
+        controlled.pop_front();
         task();
       }
       q.poll();
       q.restart();
-    } while (!detached.empty());
+    } while (!controlled.empty());
   }
 
   // Moves the clock to the next due check and runs it.
@@ -79,6 +79,12 @@ class Watchdog : public ::testing::Test {
     return text;
   }
 
+  // The capturers end on the control thread, like all their work.
+  ~Watchdog() override {
+    capture.cap.reset();
+    settle();
+  }
+
   // Failure messages went to the captured output too.
   void TearDown() override {
     std::fflush(stdout);
@@ -90,7 +96,7 @@ class Watchdog : public ::testing::Test {
   Capture capture;
   Clock::time_point now = Clock::time_point{} + 1000h;
   std::vector<std::pair<Clock::duration, Task>> timers;
-  std::deque<Task> detached;
+  std::deque<Task> controlled;
   FakeDisplays* displays = nullptr;
   bool lid = false;
   std::optional<int> exitStatus;
@@ -171,8 +177,8 @@ TEST_F(Watchdog, AStoppedStreamIsReportedAndRestarted) {
 
 TEST_F(Watchdog, ASupersededAttemptChangesNothingAndIsStopped) {
   startWatchdog(server, capture);
-  auto first = std::move(detached.front());
-  detached.clear();
+  auto first = std::move(controlled.front());
+  controlled.clear();
   for (int i = 0; i < 3; ++i) tick();  // 6 s: not yet older than 6 s
   EXPECT_EQ(capture.gen, 1u);
   tick();
@@ -187,6 +193,30 @@ TEST_F(Watchdog, ASupersededAttemptChangesNothingAndIsStopped) {
   EXPECT_EQ(screens[0]->stops, 1);
   ASSERT_TRUE(capture.cap);
   EXPECT_EQ(lines(), lines::captureRunning() + "\n");
+}
+
+// Whichever thread lets go of a capturer last, it ends on the control thread, where its display
+// connection was opened.
+TEST_F(Watchdog, AReplacedCapturerEndsOnTheControlThread) {
+  startWatchdog(server, capture);
+  settle();
+  screens[0]->onStop("display configuration changed");
+  q.poll();
+  q.restart();
+  tick();
+  ASSERT_EQ(controlled.size(), 1u);
+  std::move(controlled.front())();
+  controlled.pop_front();
+  q.poll();  // the attempt's result replaces the capturer on q
+  q.restart();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0]->stops, 1);
+  EXPECT_FALSE(screens[0]->ended) << "not on q";
+  ASSERT_EQ(controlled.size(), 1u);
+  controlled.front()();
+  EXPECT_TRUE(screens[0]->ended);
+  controlled.pop_front();
+  EXPECT_FALSE(screens[1]->ended);
 }
 
 TEST_F(Watchdog, APointerShownDuringTheStartReachesTheNewCapturer) {

@@ -53,10 +53,13 @@ TEST_F(HandleInput, EveryCommandOfTheTable) {
       {R"({"t":"move","x":0.5})", {"mouse 5 10,20 1"}},
       {R"({"t":"move","x":"0.5","y":0.5})", {"mouse 5 10,20 1"}},
       {R"({"t":"move","x":2,"y":true})", {"mouse 5 1511,981 1"}},
-      {R"({"t":"rel","dx":-100000})", {"mouse 5 0,20 1"}},
-      {R"({"t":"rel","dx":5,"dy":1e300})", {"mouse 5 15,981 1"}},
-      {R"({"t":"rel","dy":true})", {"mouse 5 10,21 1"}},
-      {R"({"t":"rel","dx":"5"})", {"mouse 5 10,20 1"}},
+      {R"({"t":"rel","dx":-100000})", {"move by 5 -100000,0"}},
+      {R"({"t":"rel","dx":5,"dy":1e300})", {"move by 5 5,1e+300"}},
+      {R"({"t":"rel","dy":true})", {"move by 5 0,1"}},
+      {R"({"t":"rel","dx":"5"})", {"move by 5 0,0"}},
+      {R"({"t":"rel","dx":-100000,"x":0.5,"y":0.5})", {"mouse 5 0,491 1"}},
+      {R"({"t":"rel","dx":5,"dy":1e300,"x":0.5,"y":0.5})", {"mouse 5 761,981 1"}},
+      {R"({"t":"rel","dx":5,"x":0.5})", {"move by 5 5,0"}},
       {R"({"t":"down","b":"right"})", {"mouse 3 10,20 1"}},
       {R"({"t":"up","b":"right","x":0,"y":0})", {"mouse 4 0,0 1"}},
       {R"({"t":"down","b":"middle"})", {"mouse 1 10,20 1"}},
@@ -121,7 +124,7 @@ TEST_F(HandleInput, LeftDownTurnsMovesIntoDragsUntilUpOrClick) {
   } steps[] = {
       {R"({"t":"down","x":0,"y":0})", {"mouse 1 0,0 1"}},
       {R"({"t":"move","x":0.5,"y":0.5})", {"mouse 6 756,491 1"}},
-      {R"({"t":"rel","dx":3})", {"mouse 6 13,20 1"}},
+      {R"({"t":"rel","dx":3})", {"move by 6 3,0"}},
       {R"({"t":"down","b":"right"})", {"mouse 3 10,20 1"}},
       {R"({"t":"up","b":"right"})", {"mouse 4 10,20 1"}},
       {R"({"t":"move","x":0,"y":0})", {"mouse 6 0,0 1"}},
@@ -129,7 +132,7 @@ TEST_F(HandleInput, LeftDownTurnsMovesIntoDragsUntilUpOrClick) {
       {R"({"t":"move","x":0,"y":0})", {"mouse 5 0,0 1"}},
       {R"({"t":"down"})", {"mouse 1 10,20 1"}},
       {R"({"t":"click"})", {"mouse 1 10,20 1", "mouse 2 10,20 1"}},
-      {R"({"t":"rel"})", {"mouse 5 10,20 1"}},
+      {R"({"t":"rel"})", {"move by 5 0,0"}},
   };
   for (const auto& step : steps) EXPECT_EQ(run(step.body), step.events) << step.body;
 }

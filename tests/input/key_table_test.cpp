@@ -41,5 +41,11 @@ TEST(KeyTable, ModFlagsAddsEachKnownNameOnce) {
   for (const auto& c : cases) EXPECT_EQ(modFlags(c.names), c.flags) << ::testing::PrintToString(c.names);
 }
 
+TEST(CommandKey, SuperOnlyWhenTheSettingSaysSoExactly) {
+  EXPECT_EQ(commandKeyFrom("super"), CommandKey::super);
+  EXPECT_EQ(commandKeyFrom("Super"), CommandKey::control);
+  EXPECT_EQ(commandKeyFrom(""), CommandKey::control);
+}
+
 }  // namespace
 }  // namespace vistrelo

@@ -20,6 +20,7 @@ struct ScreenLog {
   std::vector<bool> cursorChanges;
   int refilters = 0;
   int stops = 0;
+  bool ended = false;  // the back end was destroyed
   Screen::FrameHandler onFrame;
   Screen::StopHandler onStop;
 };
@@ -27,6 +28,7 @@ struct ScreenLog {
 class FakeScreen : public Screen {
  public:
   explicit FakeScreen(std::shared_ptr<ScreenLog> log) : log_(std::move(log)) {}
+  ~FakeScreen() override { log_->ended = true; }
 
   Listing displays() override { return log_->listing; }
   std::optional<std::string> start(const Display& display, OutputSize, bool showsCursor, FrameHandler onFrame,

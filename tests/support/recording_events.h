@@ -31,6 +31,11 @@ class RecordingEvents : public Events {
     std::snprintf(line, sizeof line, "mouse %d %g,%g %d", static_cast<int>(type), p.x, p.y, clickState);
     log.push_back(line);
   }
+  void moveBy(MouseType type, double dx, double dy) override {
+    char line[64];
+    std::snprintf(line, sizeof line, "move by %d %g,%g", static_cast<int>(type), dx, dy);
+    log.push_back(line);
+  }
   void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) override {
     auto optional = [](std::optional<int> value) { return value ? std::to_string(*value) : std::string("-"); };
     log.push_back("scroll " + std::to_string(dx) + " " + std::to_string(dy) + " " + optional(phase) + " " +

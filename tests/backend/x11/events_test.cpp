@@ -11,8 +11,10 @@
 #include <atomic>
 #include <future>
 
+#include "backend/x11/desktop_scale.h"
 #include "server/input/input_queue.h"
 #include "tests/support/x_recorder.h"
+#include "tests/support/x_resources.h"
 #include "tests/support/xvfb.h"
 
 namespace vistrelo {
@@ -73,7 +75,7 @@ class X11EventsTest : public ::testing::Test {
     XCloseDisplay(check_);
   }
 
-  void start(X11EventsOptions options) {
+  void start(EventsOptions options) {
     onIq([this] { events_.reset(); });
     options.lockSession = [this] { ++locks_; };
     events_ = X11Events::open(queue_.iq(), options, xvfb().display().c_str());
@@ -193,11 +195,21 @@ TEST_F(X11EventsTest, ScrollTurnsPixelsIntoWheelClicksCarryingTheRest) {
                    "press 7 0,0", "release 7 0,0", "press 7 0,0", "release 7 0,0"}));
 }
 
-TEST_F(X11EventsTest, PositionsAreInDisplayPoints) {
-  start({.scale = 2});
-  EXPECT_EQ(fromCorner({R"({"t":"move","x":0.5,"y":0.5})", R"({"t":"rel","dx":10,"dy":-5})",
-                        R"({"t":"move","x":1,"y":1})"}),
-            (Lines{"motion 800,450", "motion 820,440", "motion 1598,898"}));
+// On a HiDPI desktop (Xft.dpi 192) a point is two pixels, for input as for capture: a relative
+// move of 100 points goes 200 pixels.
+TEST_F(X11EventsTest, PositionsAreInThePointsCaptureSees) {
+  test::setXftDpi(check_, "192");
+  start({});
+  EXPECT_EQ(readDesktopScale(check_), 2) << "where capture reads it too";
+  Bounds bounds;
+  onIq([&] { bounds = events_->mainDisplay(); });
+  EXPECT_EQ(bounds.width, 800);
+  EXPECT_EQ(bounds.height, 450);
+  EXPECT_EQ(fromCorner({R"({"t":"move","x":0.5,"y":0.5})", R"({"t":"rel","dx":100,"dy":-50})",
+                        R"({"t":"rel","dx":100000})", R"({"t":"move","x":1,"y":1})"}),
+            (Lines{"motion 800,450", "motion 1000,350", "motion 1598,350", "motion 1598,898"}));
+  test::setXftDpi(check_, "");
+
 }
 
 TEST_F(X11EventsTest, TypesAnyTextOnAnyLayoutAndGivesTheKeymapBack) {

@@ -34,9 +34,6 @@ TEST(Keysyms, FlagsBecomeModifierKeysEachOnce) {
       {flag::shift | flag::option | flag::function | flag::numericPad, CommandKey::control, {XK_Alt_L, XK_Shift_L}},
   };
   for (const auto& c : cases) EXPECT_EQ(modifierKeysyms(c.flags, c.command), c.keysyms) << std::hex << c.flags;
-  EXPECT_EQ(commandKeyFrom("super"), CommandKey::super);
-  EXPECT_EQ(commandKeyFrom("Super"), CommandKey::control);
-  EXPECT_EQ(commandKeyFrom(""), CommandKey::control);
 }
 
 TEST(Keysyms, CharactersHaveTheirKeysyms) {

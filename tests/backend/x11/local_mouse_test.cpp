@@ -9,13 +9,10 @@
 #include <X11/extensions/XTest.h>
 #include <pthread.h>
 
-#include <asio/executor_work_guard.hpp>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 
-#include "base/status_line.h"
-#include "tests/support/recording_events.h"
 #include "tests/support/xvfb.h"
 
 namespace vistrelo {
@@ -100,8 +97,8 @@ TEST(LocalMouse, OnlyOtherDevicesCountAsLocalUse) {
   Pointers pointers;
   ASSERT_TRUE(pointers.ok());
   LocalUse use;
-  LocalMouseWatcher watcher;
-  ASSERT_TRUE(watcher.start([&] { use.note(); }, xvfb().display().c_str()));
+  LocalMouseWatcher watcher(xvfb().display().c_str());
+  ASSERT_TRUE(watcher.start([&] { use.note(); }));
   for (int x = 0; x < 20; ++x) pointers.ours(100 + x);
   pointers.local(300);
   // Events arrive in order: once the second local event is seen, every XTest one was seen too.
@@ -115,8 +112,8 @@ TEST(LocalMouse, WatchingGoesOnOnTheNextXServer) {
   auto display = test::startHighDisplay(x, "1280x800x24");
   ASSERT_FALSE(display.empty());
   LocalUse use;
-  LocalMouseWatcher watcher;
-  ASSERT_TRUE(watcher.start([&] { use.note(); }, display.c_str()));
+  LocalMouseWatcher watcher(display.c_str());
+  ASSERT_TRUE(watcher.start([&] { use.note(); }));
   x.reset();
   x.emplace("1280x800x24", std::vector<std::string>{display});
   ASSERT_EQ(x->display(), display);
@@ -125,47 +122,6 @@ TEST(LocalMouse, WatchingGoesOnOnTheNextXServer) {
   // The watcher connects again within reconnectDelay; until then the motions go unseen.
   for (int moves = 0; moves < 100 && use.waitFor(1, 100ms) == 0; ++moves) pointers.local(300 + moves);
   EXPECT_GE(use.waitFor(1, 0ms), 1);
-}
-
-TEST(LocalMouse, LocalUseShowsThePointerOnce) {
-  Pointers pointers;
-  ASSERT_TRUE(pointers.ok());
-  setenv("DISPLAY", xvfb().display().c_str(), 1);
-  asio::io_context q;
-  Server server{.q = q};
-  test::RecordingEvents events;
-  Input input{.events = events, .server = server};
-  std::vector<bool> shown;
-  input.cursor.showCursor = [&](bool show) { shown.push_back(show); };
-  LocalMouseWatcher watcher;
-  ::testing::internal::CaptureStdout();
-  watchLocalMouse(watcher, input);
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  for (int x = 0; x < 3; ++x) pointers.local(400 + x);
-  auto work = asio::make_work_guard(q);
-  while (shown.empty() && q.run_one_for(std::chrono::seconds(10)) > 0) {
-  }
-  pointers.local(500);
-  pointers.ours(500);
-  while (q.run_one_for(std::chrono::milliseconds(100)) > 0) {
-  }
-  EXPECT_EQ(shown, std::vector<bool>{true});
-  EXPECT_TRUE(input.cursor.shown);
-}
-
-TEST(LocalMouse, SaysSoWhenItCannotWatch) {
-  setenv("DISPLAY", ":65000", 1);
-  asio::io_context q;
-  Server server{.q = q};
-  test::RecordingEvents events;
-  Input input{.events = events, .server = server};
-  LocalMouseWatcher watcher;
-  ::testing::internal::CaptureStdout();
-  watchLocalMouse(watcher, input);
-  std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            lines::mouseWatchUnavailable() + "\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "server/capture/capturer.h"
+#include "tests/support/x_resources.h"
 #include "tests/support/xvfb.h"
 
 #include <X11/Xatom.h>
@@ -90,12 +91,7 @@ class Painter {
     return {static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff), static_cast<int>(pixel & 0xff)};
   }
 
-  void dpi(const char* value) {
-    std::string text = std::string("Xft.dpi:\t") + value + "\n";
-    XChangeProperty(dpy_, root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    XSync(dpy_, False);
-  }
+  void dpi(const char* value) { test::setXftDpi(dpy_, value); }
 
   void pointerTo(int x, int y) {
     XWarpPointer(dpy_, 0, root(), 0, 0, 0, 0, x, y);
@@ -267,7 +263,7 @@ TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
 // The capturer on the real back end, with q run by the test.
 class Streamed : public ::testing::Test {
  protected:
-  Streamed() { capture.seams.detach = [](Task task) { task(); }; }
+  Streamed() { capture.seams.control = [](Task task) { task(); }; }
 
   struct Picture {
     int width = 0, height = 0;

@@ -1,0 +1,39 @@
+#pragma once
+// A platform back end as one record of factories. The program picks one at start from the
+// session type, so a platform is added beside the others instead of edited into them.
+
+#include <functional>
+#include <memory>
+
+#include "server/capture/screen.h"
+#include "server/input/events.h"
+
+namespace asio {
+class io_context;
+}
+
+namespace vistrelo {
+
+/// Whether this session lets the server see the screen and send input.
+struct Permissions {
+  bool screen = false;
+  bool input = false;
+};
+
+struct Backend {
+  /// A fresh grab of the displays for each capturer, made and ended on the capture-control thread.
+  std::function<std::unique_ptr<Screen>()> screen;
+  /// The display configuration: whether the main display sleeps, the other displays, and the
+  /// virtual display of closed-lid mode. Used on q.
+  std::function<std::unique_ptr<DisplayControl>()> displays;
+  /// The event services, used on iq and following the display as it comes and goes.
+  std::function<std::unique_ptr<Events>(asio::io_context& iq, EventsOptions options)> events;
+  std::function<std::unique_ptr<PointerWatcher>()> pointerWatcher;
+  std::function<Permissions()> permissions;
+  /// Holds the screensaver off; called again from time to time, for a display that came back.
+  std::function<void()> suspendScreensaver;
+  std::function<void()> lockSession;
+  std::function<bool()> lidClosed;
+};
+
+}  // namespace vistrelo

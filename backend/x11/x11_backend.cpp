@@ -1,0 +1,33 @@
+#include "backend/x11/x11_backend.h"
+
+#include "backend/x11/display_control.h"
+#include "backend/x11/events.h"
+#include "backend/x11/local_mouse.h"
+#include "backend/x11/permissions.h"
+#include "backend/x11/screen.h"
+#include "backend/x11/screensaver.h"
+#include "server/capture/closed_lid.h"
+#include "server/input/lock_session.h"
+#include "server/input/reopening_events.h"
+
+namespace vistrelo {
+
+Backend x11Backend() {
+  return {
+      .screen = [] { return makeX11Screen(); },
+      .displays = makeX11DisplayControl,
+      // The X server may come, go and come back while the server runs.
+      .events =
+          [](asio::io_context& iq, EventsOptions options) -> std::unique_ptr<Events> {
+        return std::make_unique<ReopeningEvents>(
+            [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
+      },
+      .pointerWatcher = [] { return std::make_unique<LocalMouseWatcher>(); },
+      .permissions = checkPermissions,
+      .suspendScreensaver = suspendScreensaver,
+      .lockSession = [] { lockSession(); },
+      .lidClosed = [] { return lidClosed(); },
+  };
+}
+
+}  // namespace vistrelo
