@@ -124,7 +124,10 @@ void runServer(const std::vector<std::string>& args) {
   server.computerName = computerName();
 
   auto identity = loadIdentity(server.config.folder, server.config.passphrase);
-  if (!identity) fail(lines::noIdentity());
+  if (!identity) {
+    say(lines::identityCause(describe(identity.failure)));
+    fail(lines::noIdentity());
+  }
   server.fingerprint = identity->fingerprint;
 
   server.trusted = loadDevices(server.config.folder.trustFile());

@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
@@ -25,11 +26,13 @@ bool archiveMissing(const DataFolder& folder) {
 
 /// Runs the tool steps; the PEM files never outlive this, and neither does a half-written
 /// archive, which would otherwise make every later start fail.
-bool makeIdentity(const DataFolder& folder, const std::string& passphrase) {
+std::optional<IdentityFailure> makeIdentity(const DataFolder& folder, const std::string& passphrase,
+                                            const fs::path& tool) {
+  if (::access(tool.c_str(), X_OK) != 0) return IdentityFailure::toolMissing;
   const std::vector<std::string> environment{std::string(passphraseVariable) + "=" + passphrase};
   const auto commands = identityCommands(folder);
   const bool made = std::all_of(commands.begin(), commands.end(),
-                                [&](const auto& args) { return openssl(args, environment); });
+                                [&](const auto& args) { return openssl(args, environment, tool); });
   std::error_code ec;
   if (made) {
     fs::permissions(folder.identityFile(), fs::perms::owner_read | fs::perms::owner_write, ec);
@@ -38,7 +41,8 @@ bool makeIdentity(const DataFolder& folder, const std::string& passphrase) {
   }
   fs::remove(keyFile(folder), ec);
   fs::remove(certificateFile(folder), ec);
-  return made;
+  if (!made) return IdentityFailure::toolFailed;
+  return std::nullopt;
 }
 
 std::string fingerprintOf(X509* certificate) {
@@ -48,32 +52,46 @@ std::string fingerprintOf(X509* certificate) {
   return hex(std::span<const unsigned char>(digest, length));
 }
 
-std::optional<TlsIdentity> parseArchive(const std::string& bytes, const std::string& passphrase) {
+LoadedIdentity parseArchive(const std::string& bytes, const std::string& passphrase) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::unique_ptr<PKCS12, decltype(&PKCS12_free)> archive(
       d2i_PKCS12(nullptr, &data, static_cast<long>(bytes.size())), PKCS12_free);
-  if (!archive) return std::nullopt;
+  if (!archive) return {.failure = IdentityFailure::unreadable};
+  // The archive's MAC is keyed by the passphrase: a mismatch means the passphrase is wrong.
+  if (PKCS12_mac_present(archive.get()) && PKCS12_verify_mac(archive.get(), passphrase.c_str(), -1) != 1) {
+    return {.failure = IdentityFailure::wrongPassphrase};
+  }
   EVP_PKEY* key = nullptr;
   X509* certificate = nullptr;
   STACK_OF(X509)* chain = nullptr;
   if (PKCS12_parse(archive.get(), passphrase.c_str(), &key, &certificate, &chain) != 1) {
-    return std::nullopt;
+    return {.failure = IdentityFailure::unreadable};
   }
   sk_X509_pop_free(chain, X509_free);
   TlsIdentity identity{std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free),
                        std::shared_ptr<X509>(certificate, X509_free),
                        {}};
-  if (!key || !certificate) return std::nullopt;
+  if (!key || !certificate) return {.failure = IdentityFailure::unreadable};
   identity.fingerprint = fingerprintOf(certificate);
-  if (identity.fingerprint.empty()) return std::nullopt;
-  return identity;
+  if (identity.fingerprint.empty()) return {.failure = IdentityFailure::unreadable};
+  return {.identity = std::move(identity)};
 }
 
 }  // namespace
 
-bool openssl(const std::vector<std::string>& args,
-             const std::vector<std::string>& extraEnvironment) {
-  return runQuiet("/usr/bin/openssl", args, extraEnvironment);
+bool openssl(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
+             const fs::path& tool) {
+  return runQuiet(tool, args, extraEnvironment);
+}
+
+std::string_view describe(IdentityFailure failure) {
+  switch (failure) {
+    case IdentityFailure::toolMissing: return "the openssl tool that makes it is missing";
+    case IdentityFailure::toolFailed: return "the openssl tool failed to make it";
+    case IdentityFailure::unreadable: return "identity.p12 is not a readable identity archive";
+    case IdentityFailure::wrongPassphrase: return "identity.p12 does not open with the passphrase";
+  }
+  return "";
 }
 
 std::vector<std::vector<std::string>> identityCommands(const DataFolder& folder) {
@@ -88,11 +106,13 @@ std::vector<std::vector<std::string>> identityCommands(const DataFolder& folder)
   };
 }
 
-std::optional<TlsIdentity> loadIdentity(const DataFolder& folder, const std::string& passphrase) {
+LoadedIdentity loadIdentity(const DataFolder& folder, const std::string& passphrase, const fs::path& tool) {
   makeDataDir(folder);
-  if (archiveMissing(folder) && !makeIdentity(folder, passphrase)) return std::nullopt;
+  if (archiveMissing(folder)) {
+    if (auto failure = makeIdentity(folder, passphrase, tool)) return {.failure = *failure};
+  }
   auto bytes = readFile(folder.identityFile());
-  auto identity = bytes ? parseArchive(*bytes, passphrase) : std::nullopt;
+  auto identity = bytes ? parseArchive(*bytes, passphrase) : LoadedIdentity{.failure = IdentityFailure::unreadable};
   // A refused archive leaves reasons on OpenSSL's queue that later TLS errors would pick up.
   ERR_clear_error();
   return identity;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/config.h"
@@ -20,17 +21,37 @@ struct TlsIdentity {
   std::string fingerprint;  // hex SHA-256 of the certificate's DER bytes
 };
 
-/// Runs /usr/bin/openssl with exactly these arguments (no shell, output discarded) and tells
-/// whether it ran and exited 0. Extra environment entries are added to the tool's environment.
+/// The tool that makes the identity.
+inline constexpr const char* opensslTool = "/usr/bin/openssl";
+
+/// Runs the tool with exactly these arguments (no shell, output discarded) and tells whether it
+/// ran and exited 0. Extra environment entries are added to the tool's environment.
 [[nodiscard]] bool openssl(const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnvironment = {});
+                           const std::vector<std::string>& extraEnvironment = {},
+                           const std::filesystem::path& tool = opensslTool);
 
 /// The three tool runs that make a new identity, in order. The archive's passphrase is read
 /// from the tool's environment, so it never shows in a process listing.
 [[nodiscard]] std::vector<std::vector<std::string>> identityCommands(const DataFolder& folder);
 
-/// Makes the identity on first use and loads it; none when it cannot be made or read.
-[[nodiscard]] std::optional<TlsIdentity> loadIdentity(const DataFolder& folder,
-                                                      const std::string& passphrase);
+/// The step of making or loading the identity that failed.
+enum class IdentityFailure { toolMissing, toolFailed, unreadable, wrongPassphrase };
+
+/// What the failure means to the computer's user, for the log.
+[[nodiscard]] std::string_view describe(IdentityFailure failure);
+
+/// The identity, or the step that failed.
+struct LoadedIdentity {
+  std::optional<TlsIdentity> identity;
+  IdentityFailure failure = IdentityFailure::unreadable;  // when there is no identity
+
+  explicit operator bool() const { return identity.has_value(); }
+  const TlsIdentity& operator*() const { return *identity; }
+  const TlsIdentity* operator->() const { return &*identity; }
+};
+
+/// Makes the identity with the tool on first use and loads it.
+[[nodiscard]] LoadedIdentity loadIdentity(const DataFolder& folder, const std::string& passphrase,
+                                          const std::filesystem::path& tool = opensslTool);
 
 }  // namespace vistrelo

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <regex>
+#include <set>
 
 #include "tests/support/temp_folder.h"
 
@@ -114,11 +115,15 @@ TEST_F(TlsIdentityTest, PassphraseTravelsOnlyInTheToolsEnvironment) {
 TEST_F(TlsIdentityTest, AnArchiveUnderAnotherPassphraseOrDamagedIsRefusedAndKept) {
   ASSERT_TRUE(loadIdentity(folder, "first"));
   const auto madeAt = modifiedAt(folder.identityFile());
-  EXPECT_FALSE(loadIdentity(folder, defaultPassphrase));
+  auto other = loadIdentity(folder, defaultPassphrase);
+  EXPECT_FALSE(other);
+  EXPECT_EQ(other.failure, IdentityFailure::wrongPassphrase);
   EXPECT_EQ(modifiedAt(folder.identityFile()), madeAt);
 
   test::putFile(folder.identityFile(), "not an archive");
-  EXPECT_FALSE(loadIdentity(folder, defaultPassphrase));
+  auto damaged = loadIdentity(folder, defaultPassphrase);
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(damaged.failure, IdentityFailure::unreadable);
   EXPECT_EQ(test::readFile(folder.identityFile()), "not an archive");
 }
 
@@ -128,10 +133,30 @@ TEST_F(TlsIdentityTest, AFailedToolRunLeavesNothingBehind) {
     SCOPED_TRACE(blocked);
     makeDataDir(folder);
     fs::create_directory(folder.dir / blocked);
-    EXPECT_FALSE(loadIdentity(folder, defaultPassphrase));
+    auto failed = loadIdentity(folder, defaultPassphrase);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.failure, IdentityFailure::toolFailed);
     EXPECT_TRUE(noPemLeft());
     EXPECT_FALSE(fs::exists(folder.identityFile()));
   }
+}
+
+TEST_F(TlsIdentityTest, WithoutTheToolThereIsNoIdentityAndNothingIsLeft) {
+  auto missing = loadIdentity(folder, defaultPassphrase, temp.path() / "no-openssl");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.failure, IdentityFailure::toolMissing);
+  EXPECT_FALSE(fs::exists(folder.identityFile()));
+}
+
+TEST(IdentityFailure, EachCauseReadsDifferentlyAndNeverShowsThePassphrase) {
+  std::set<std::string_view> texts;
+  for (auto failure : {IdentityFailure::toolMissing, IdentityFailure::toolFailed, IdentityFailure::unreadable,
+                       IdentityFailure::wrongPassphrase}) {
+    EXPECT_FALSE(describe(failure).empty());
+    EXPECT_EQ(describe(failure).find(defaultPassphrase), std::string_view::npos);
+    texts.insert(describe(failure));
+  }
+  EXPECT_EQ(texts.size(), 4u);
 }
 
 TEST(OpensslTool, TellsWhetherTheToolRanAndSucceeded) {

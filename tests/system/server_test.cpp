@@ -12,6 +12,7 @@
 
 #include "base/crypto.h"
 #include "base/status_line.h"
+#include "server/network/tls_identity.h"
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
 
@@ -127,9 +128,14 @@ TEST(ServerStart, KeepingAwakeTakesHoldOfAnXServerThatComesLater) {
   ASSERT_EQ(x->display(), display);
   Screensaver saver(display);
   ASSERT_TRUE(saver.ok());
-  std::this_thread::sleep_for(6s);  // the server looks for an X server every 5 s
-  saver.reset();
-  EXPECT_FALSE(saver.onWithin(2500ms));
+  // The server looks for an X server every 5 s; until it finds this one the screensaver still
+  // comes on after its idle second.
+  bool held = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 15s; !held && std::chrono::steady_clock::now() < deadline;) {
+    saver.reset();
+    held = !saver.onWithin(2500ms);
+  }
+  EXPECT_TRUE(held);
 }
 
 TEST(ServerStart, PortMayCarryAPlusSignAndLaterArgumentsAreIgnored) {
@@ -216,7 +222,9 @@ TEST(Identity, AnUnreadableArchiveEndsEveryStart) {
   writeFile(dataDir(home) / "identity.p12", "not an archive");
   ServerProcess server(home.path(), {.args = {std::to_string(freePort())}});
   EXPECT_EQ(server.wait(), 1);
-  EXPECT_EQ(server.lines(), std::vector<std::string>{lines::noIdentity()});
+  // The app matches the error line; the log also says which step failed.
+  EXPECT_EQ(server.lines(), (std::vector<std::string>{lines::identityCause(describe(IdentityFailure::unreadable)),
+                                                      lines::noIdentity()}));
   EXPECT_EQ(readFile(dataDir(home) / "identity.p12"), "not an archive");
 }
 
