@@ -33,13 +33,22 @@ Devices loadDevices(const std::filesystem::path& file) {
   return devices;
 }
 
-void saveDevices(const DataFolder& folder, const Devices& trusted) {
+bool saveDevices(const DataFolder& folder, const Devices& trusted) {
   makeDataDir(folder);
   const FolderLock lock(folder.dir);
+  const auto knownBefore = readFile(folder.knownFile());
   auto known = loadDevices(folder.knownFile());
   for (const auto& [hash, name] : trusted) known.insert_or_assign(hash, name);
-  (void)writeSecure(encodeDevices(trusted), folder.trustFile());
-  (void)writeSecure(encodeDevices(known), folder.knownFile());
+  if (!writeSecure(encodeDevices(known), folder.knownFile())) return false;
+  if (writeSecure(encodeDevices(trusted), folder.trustFile())) return true;
+  // Nothing half done: known.json goes back to what it was.
+  if (knownBefore) {
+    (void)writeSecure(*knownBefore, folder.knownFile());
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(folder.knownFile(), ignored);
+  }
+  return false;
 }
 
 std::string encodeDevices(const Devices& devices) {

@@ -17,8 +17,10 @@ using Devices = std::map<std::string, std::string>;
 /// an object of strings, reads as empty; a file the key filter cleaned is rewritten cleaned.
 [[nodiscard]] Devices loadDevices(const std::filesystem::path& file);
 
-/// Writes trusted.json, then known.json merged with it (trusted names win), under the folder lock.
-void saveDevices(const DataFolder& folder, const Devices& trusted);
+/// Writes known.json merged with the devices (trusted names win), then trusted.json, under the
+/// folder lock, so known.json always holds every trusted device. False when either write failed;
+/// both files are then as they were.
+[[nodiscard]] bool saveDevices(const DataFolder& folder, const Devices& trusted);
 
 /// The devices as compact JSON.
 [[nodiscard]] std::string encodeDevices(const Devices& devices);

@@ -22,6 +22,7 @@ std::string_view reason(int code) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
     default: return "Error";
   }
 }

@@ -178,8 +178,15 @@ bool commit(const Step& step) {
 bool paired(const Step& step) {
   PairSession session = std::move(*step.pairing.pair);
   Server& server = step.server;
-  server.trusted[session.t] = session.name;
-  saveDevices(server.config.folder, server.trusted);
+  auto trusted = server.trusted;
+  trusted[session.t] = session.name;
+  // A phone told it is paired while its token was not stored would be refused after a restart.
+  if (!saveDevices(server.config.folder, trusted)) {
+    say(lines::pairNotSaved(session.name));
+    endPair(step.pairing);
+    return step.refuse(500, "save");
+  }
+  server.trusted = std::move(trusted);
   step.pairing.fails.erase(session.ip);
   saveLock(server.config.folder, step.pairing.fails, step.now);
   say(lines::paired(session.name));

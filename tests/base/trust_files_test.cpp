@@ -125,7 +125,7 @@ TEST_F(TrustStoreTest, SaveWritesTrustedAndKeepsKnownASuperset) {
     std::filesystem::remove(folder.knownFile());
     if (c.known) putFile(folder.knownFile(), *c.known);
 
-    saveDevices(folder, c.trusted);
+    EXPECT_TRUE(saveDevices(folder, c.trusted));
     EXPECT_EQ(decoded(readFile(folder.trustFile())), c.trusted);
     EXPECT_EQ(decoded(readFile(folder.knownFile())), c.expectedKnown);
     EXPECT_EQ(modeOf(folder.trustFile()), 0600);
@@ -133,10 +133,31 @@ TEST_F(TrustStoreTest, SaveWritesTrustedAndKeepsKnownASuperset) {
   }
 }
 
+// A write that cannot be made (here: a folder where its temporary file would go) fails the save
+// and leaves both files exactly as they were.
+TEST_F(TrustStoreTest, AFailedSaveChangesNeitherFile) {
+  const std::string trustedBefore = "{" + member(B, "\"Bo\"") + "}";
+  const std::string knownBefore = "{" + member(B, "\"Bo\"") + "," + member(C, "\"Cy\"") + "}";
+  for (const auto& blocked : {folder.trustFile(), folder.knownFile()}) {
+    SCOPED_TRACE(blocked.filename().string());
+    putFile(folder.trustFile(), trustedBefore);
+    putFile(folder.knownFile(), knownBefore);
+    std::filesystem::create_directory(blocked.string() + ".tmp");
+    EXPECT_FALSE(saveDevices(folder, {{A, "Ann"}, {B, "Bo"}}));
+    EXPECT_EQ(readFile(folder.trustFile()), trustedBefore);
+    EXPECT_EQ(readFile(folder.knownFile()), knownBefore);
+    std::filesystem::remove(blocked.string() + ".tmp");
+  }
+  std::filesystem::remove(folder.knownFile());
+  std::filesystem::create_directory(folder.trustFile().string() + ".tmp");
+  EXPECT_FALSE(saveDevices(folder, {{A, "Ann"}}));
+  EXPECT_FALSE(std::filesystem::exists(folder.knownFile())) << "no known.json before, none after";
+}
+
 TEST(SaveDevices, CreatesThePrivateFolderAndNothingElseInIt) {
   test::TempFolder home;
   const auto folder = DataFolder::forHome(home.path());
-  saveDevices(folder, {{A, "Ann"}});
+  EXPECT_TRUE(saveDevices(folder, {{A, "Ann"}}));
   EXPECT_EQ(modeOf(folder.dir), 0700);
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.dir)) {
@@ -167,7 +188,7 @@ TEST_F(TrustStoreTest, SaveWaitsForAnotherWriterOfTheFolder) {
 
   std::atomic<bool> saved = false;
   std::thread saver([&] {
-    saveDevices(folder, {{A, "Ann"}});
+    EXPECT_TRUE(saveDevices(folder, {{A, "Ann"}}));
     saved = true;
   });
   while (!saved && !someoneWaitsOn(folder.dir)) std::this_thread::yield();

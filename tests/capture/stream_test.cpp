@@ -18,8 +18,9 @@ std::string part(const std::string& jpeg) {
 Chunk bytes(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
 struct Viewer {
-  std::shared_ptr<FakeConnection> c = std::make_shared<FakeConnection>();
-  std::shared_ptr<Conn> conn = std::make_shared<Conn>(Conn{.c = c});
+  explicit Viewer(asio::io_context& q) : c(std::make_shared<FakeConnection>(q)), conn(std::make_shared<Conn>(Conn{.c = c})) {}
+  std::shared_ptr<FakeConnection> c;
+  std::shared_ptr<Conn> conn;
 };
 
 class Stream : public ::testing::Test {
@@ -29,7 +30,7 @@ class Stream : public ::testing::Test {
   }
 
   Viewer open() {
-    Viewer viewer;
+    Viewer viewer(q);
     openStream(server, capture, viewer.conn);
     return viewer;
   }

@@ -43,10 +43,17 @@ class ConnectionTest : public ::testing::Test {
 
   void closeAll() {
     for (const auto& conn : std::list(server.conns)) conn->c->cancel();
+    settle();
+  }
+
+  // Runs what the transport completes on a later turn of q: the ends of cancelled connections.
+  void settle() {
+    q.poll();
+    q.restart();
   }
 
   std::shared_ptr<FakeConnection> connect(std::string host = "10.0.0.2") {
-    auto connection = std::make_shared<FakeConnection>(std::move(host));
+    auto connection = std::make_shared<FakeConnection>(q, std::move(host));
     serve(server, connection);
     return connection;
   }
@@ -118,7 +125,7 @@ TEST_F(ConnectionTest, ResponsesCarryExactlyTheFourHeadersInOrder) {
             "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
             "Cache-Control: no-store\r\nConnection: keep-alive\r\n\r\n");
   EXPECT_EQ(responseHead(500, "text/plain", 0, false),
-            "HTTP/1.1 500 Error\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+            "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
             "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
 }
 
@@ -162,6 +169,8 @@ TEST_F(ConnectionTest, ReadEndsCancelTheConnection) {
   auto failed = connect();
   failed->deliver("GET", false, std::make_error_code(std::errc::connection_reset));
   EXPECT_TRUE(failed->cancelled());
+  EXPECT_EQ(server.conns.size(), 2u) << "until the transport reports the ends";
+  settle();
   EXPECT_TRUE(server.conns.empty());
 }
 
@@ -233,9 +242,11 @@ TEST_F(ConnectionTest, LastViewerLeavingUnderTheCurtainLocksOnce) {
   server.curtainOn = true;
   testing::internal::CaptureStdout();
   first->cancel();
+  settle();
   EXPECT_EQ(locks, 0);
   second->cancel();
   second->cancel();
+  settle();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(false) + "\n");
   EXPECT_EQ(locks, 1);
   EXPECT_FALSE(server.curtainOn);

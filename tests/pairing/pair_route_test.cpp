@@ -96,7 +96,7 @@ class PairingTest : public ::testing::Test {
   /// One request on a connection of its own, as a phone at that address sends it.
   Reply request(const std::string& method, const std::string& path, const std::string& body,
                 const std::string& from = phone, const std::string& extra = "") {
-    auto connection = std::make_shared<test::FakeConnection>(from);
+    auto connection = std::make_shared<test::FakeConnection>(q, from);
     serve(server, connection);
     connection->deliver(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                         extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
@@ -109,6 +109,8 @@ class PairingTest : public ::testing::Test {
     auto text = message.substr(message.find("\r\n\r\n") + 4);
     reply.body = text.empty() ? json() : json::parse(text, nullptr, false);
     connection->sendDone();
+    q.poll();  // the closed connection leaves the table on a later turn
+    q.restart();
     return reply;
   }
   Reply post(const std::string& path, const json& body, const std::string& from = phone) {
@@ -184,6 +186,30 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
 
   Reply hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
   EXPECT_EQ(hello.body["ok"], true);
+}
+
+// The proof succeeded but the device could not be stored: the phone must not believe it is
+// paired, and nothing of the pairing is kept.
+TEST_F(PairingTest, AFailedWriteOfTheTrustedDevicesIsNoPairing) {
+  pairing.fails[phone] = Fail{.ts = {clock - 100}, .until = clock - 70};
+  std::string sid = start();
+  (void)lines();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(digit(sid, i).code, 200) << i;
+  std::filesystem::create_directories(server.config.folder.trustFile().string() + ".tmp");
+
+  Reply last = digit(sid, 5);
+  EXPECT_EQ(last.code, 500);
+  EXPECT_EQ(last.body, (json{{"error", "save"}}));
+  EXPECT_THAT(lines(), ElementsAre(lines::pairNotSaved("Anna's phone"), lines::pairEnd()));
+  EXPECT_TRUE(server.trusted.empty());
+  EXPECT_FALSE(std::filesystem::exists(server.config.folder.trustFile()));
+  EXPECT_FALSE(std::filesystem::exists(server.config.folder.knownFile()));
+  EXPECT_FALSE(pairing.pair);
+  EXPECT_TRUE(pairing.pairOpen) << "the user may try again";
+  EXPECT_EQ(failures(), 1u) << "neither a failure of the phone nor a success";
+
+  Reply hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
+  EXPECT_EQ(hello.body["ok"], false);
 }
 
 TEST_F(PairingTest, StartRefusesWhatIsNotAWellFormedRequest) {

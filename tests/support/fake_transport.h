@@ -1,7 +1,10 @@
 #pragma once
 // A recording twin of the transport: tests feed receives and read back what was sent.
 
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +13,11 @@
 
 namespace vistrelo::test {
 
-class FakeConnection : public Connection {
+class FakeConnection : public Connection, public std::enable_shared_from_this<FakeConnection> {
  public:
-  explicit FakeConnection(std::optional<std::string> host = "10.0.0.2") : host_(std::move(host)) {}
+  /// A connection whose cancel completes on a later turn of q, as the real one's does.
+  explicit FakeConnection(asio::io_context& q, std::optional<std::string> host = "10.0.0.2")
+      : q_(q), host_(std::move(host)) {}
 
   std::optional<std::string> remoteHost() const override { return host_; }
   void setStateHandler(StateHandler handler) override { stateHandler = std::move(handler); }
@@ -27,15 +32,18 @@ class FakeConnection : public Connection {
     sent.push_back(std::move(message));
     pendingSend = std::move(handler);
   }
-  /// As the real transport does: the state is reported once, then pending operations fail.
+  /// As the real transport does: never inside the caller, but on a later turn of q, the state
+  /// is reported once and the pending operations fail.
   void cancel() override {
     ++cancels;
-    if (!ended && stateHandler) {
-      ended = true;
-      stateHandler(State::cancelled);
-    }
-    deliver({}, false, std::make_error_code(std::errc::operation_canceled));
-    sendDone(std::make_error_code(std::errc::operation_canceled));
+    asio::post(q_, [self = shared_from_this()] {
+      if (!self->ended && self->stateHandler) {
+        self->ended = true;
+        std::exchange(self->stateHandler, nullptr)(State::cancelled);
+      }
+      self->deliver({}, false, std::make_error_code(std::errc::operation_canceled));
+      self->sendDone(std::make_error_code(std::errc::operation_canceled));
+    });
   }
 
   /// Completes the pending receive with these bytes.
@@ -61,6 +69,7 @@ class FakeConnection : public Connection {
   bool ended = false;
 
  private:
+  asio::io_context& q_;
   std::optional<std::string> host_;
 };
 
