@@ -384,7 +384,7 @@ struct StreamServer {
       if (error) return;
       auto conn = std::make_shared<Conn>(Conn{.c = std::make_shared<Tcp>(std::move(socket))});
       conns.push_back(conn);
-      openStream(rig.server, rig.capture, conn);
+      openStream(rig.capture, conn);
       accept();
     });
   }

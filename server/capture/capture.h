@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/capture/screen.h"
 #include "server/network/server.h"
@@ -20,6 +21,20 @@ class Capturer;
 struct Part {
   Chunk head;
   Chunk jpeg;
+};
+
+/// One viewer of the stream: its connection and whether a part is on its way to it.
+struct Client {
+  std::shared_ptr<Connection> c;
+  bool busy = false;
+};
+
+/// The stream's viewers and the privacy curtain they watch under.
+struct Viewers {
+  std::vector<Client> clients;
+  bool curtainOn = false;
+  /// Locks the screen, when the last viewer leaves under the curtain.
+  std::function<void()> lockScreen;
 };
 
 /// How capture reaches the clock, the platform and the process.
@@ -51,6 +66,7 @@ struct Capture {
   std::optional<Clock::time_point> awakeSince;
   bool cursorShown = false;               // set by the input side
   std::unique_ptr<VirtualDisplay> virtualDisplay;
+  Viewers viewers;
 };
 
 /// Whether more than limit has passed from then to now; safe for the distant past.

@@ -68,7 +68,7 @@ void Capturer::onFrame(const Frame& frame) {
     auto now = capture.seams.now();
     capture.lastCb = now;
     capture.lastFrameCb = now;
-    if (jpeg) publishFrame(server, capture, std::move(jpeg));
+    if (jpeg) publishFrame(capture, std::move(jpeg));
   });
 }
 

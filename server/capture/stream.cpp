@@ -2,47 +2,62 @@
 
 #include <algorithm>
 
+#include "base/status.h"
+#include "base/status_line.h"
+#include "server/capture/capturer.h"
+
 namespace vistrelo {
 namespace {
 
 constexpr auto repushEvery = std::chrono::milliseconds(500);
+constexpr auto refilterDelay = std::chrono::milliseconds(500);
 
 const Chunk& partEnd() {
   static const Chunk end = std::make_shared<const std::string>("\r\n");
   return end;
 }
 
-Client* findClient(Server& server, const Connection* connection) {
-  auto it = std::find_if(server.clients.begin(), server.clients.end(),
+Client* findClient(Viewers& viewers, const Connection* connection) {
+  auto it = std::find_if(viewers.clients.begin(), viewers.clients.end(),
                          [connection](const Client& client) { return client.c.get() == connection; });
-  return it == server.clients.end() ? nullptr : &*it;
+  return it == viewers.clients.end() ? nullptr : &*it;
+}
+
+// Removes the viewer; locks the screen when the last one leaves under the curtain.
+void drop(Viewers& viewers, const Connection* connection) {
+  auto before = viewers.clients.size();
+  std::erase_if(viewers.clients, [connection](const Client& client) { return client.c.get() == connection; });
+  if (before == 0 || !viewers.clients.empty() || !viewers.curtainOn) return;
+  if (viewers.lockScreen) viewers.lockScreen();
+  viewers.curtainOn = false;
+  say(lines::curtain(false));
 }
 
 // Completions hold their connection weakly: a pending receive must not keep it alive by itself.
-void end(Server& server, const std::weak_ptr<Connection>& weak) {
+void end(Viewers& viewers, const std::weak_ptr<Connection>& weak) {
   auto connection = weak.lock();
   if (!connection) return;
-  drop(server, connection.get());
+  drop(viewers, connection.get());
   connection->cancel();
 }
 
 // A viewer whose previous part is still on its way skips this one: nothing queues up for it.
-void push(Server& server, Client& client, const Part& part) {
+void push(Viewers& viewers, Client& client, const Part& part) {
   if (client.busy) return;
   client.busy = true;
-  client.c->send({part.head, part.jpeg, partEnd()}, [&server, weak = std::weak_ptr(client.c)](std::error_code error) {
-    if (auto* sent = findClient(server, weak.lock().get())) sent->busy = false;
-    if (error) end(server, weak);
+  client.c->send({part.head, part.jpeg, partEnd()}, [&viewers, weak = std::weak_ptr(client.c)](std::error_code error) {
+    if (auto* sent = findClient(viewers, weak.lock().get())) sent->busy = false;
+    if (error) end(viewers, weak);
   });
 }
 
-void pushAll(Server& server, const Part& part) {
-  for (auto& client : server.clients) push(server, client, part);
+void pushAll(Viewers& viewers, const Part& part) {
+  for (auto& client : viewers.clients) push(viewers, client, part);
 }
 
 void repush(Server& server, Capture& capture) {
   server.after(repushEvery, [&server, &capture] {
-    if (capture.latest) pushAll(server, *capture.latest);
+    if (capture.latest) pushAll(capture.viewers, *capture.latest);
     repush(server, capture);
   });
 }
@@ -54,26 +69,34 @@ Part framePart(Chunk jpeg) {
   return {std::make_shared<const std::string>(std::move(head)), std::move(jpeg)};
 }
 
-void openStream(Server& server, Capture& capture, const std::shared_ptr<Conn>& conn) {
+void openStream(Capture& capture, const std::shared_ptr<Conn>& conn) {
   conn->streaming = true;
   auto connection = conn->c;
+  auto& viewers = capture.viewers;
   static const Chunk head = std::make_shared<const std::string>(streamHead);
   std::weak_ptr weak = connection;
-  connection->send({head}, [&server, weak](std::error_code error) {
-    if (error) end(server, weak);
+  connection->send({head}, [&viewers, weak](std::error_code error) {
+    if (error) end(viewers, weak);
   });
-  server.clients.push_back(Client{.c = connection});
-  if (capture.latest) push(server, server.clients.back(), *capture.latest);
-  connection->receive(1, 1, [&server, weak](std::string_view, bool finished, std::error_code error) {
-    if (finished || error) end(server, weak);
+  viewers.clients.push_back(Client{.c = connection});
+  if (capture.latest) push(viewers, viewers.clients.back(), *capture.latest);
+  // The viewer sends nothing: this read only notices the end, however the connection ends.
+  connection->receive(1, 1, [&viewers, weak](std::string_view, bool finished, std::error_code error) {
+    if (finished || error) end(viewers, weak);
   });
 }
 
-void publishFrame(Server& server, Capture& capture, Chunk jpeg) {
+void publishFrame(Capture& capture, Chunk jpeg) {
   capture.latest = framePart(std::move(jpeg));
-  pushAll(server, *capture.latest);
+  pushAll(capture.viewers, *capture.latest);
 }
 
 void startRepush(Server& server, Capture& capture) { repush(server, capture); }
+
+void setCurtain(Server& server, Capture& capture, bool on) {
+  capture.viewers.curtainOn = on;
+  say(lines::curtain(on));
+  server.after(refilterDelay, [&capture] { refilter(capture); });
+}
 
 }  // namespace vistrelo

@@ -1,5 +1,6 @@
 #pragma once
-// The Motion-JPEG stream: the head, one part per picture, at most one part in flight per viewer.
+// The Motion-JPEG stream: the head, one part per picture, at most one part in flight per viewer;
+// its viewers, and the privacy curtain over them.
 
 #include <memory>
 #include <string_view>
@@ -17,12 +18,16 @@ inline constexpr std::string_view streamHead =
 [[nodiscard]] Part framePart(Chunk jpeg);
 
 /// Turns the connection of an authorised GET /stream into a viewer.
-void openStream(Server& server, Capture& capture, const std::shared_ptr<Conn>& conn);
+void openStream(Capture& capture, const std::shared_ptr<Conn>& conn);
 
 /// Makes the picture the newest and offers it to every viewer.
-void publishFrame(Server& server, Capture& capture, Chunk jpeg);
+void publishFrame(Capture& capture, Chunk jpeg);
 
 /// Sends the newest picture again to every idle viewer every 0.5 seconds, for good.
 void startRepush(Server& server, Capture& capture);
+
+/// The phone switches the privacy curtain on or off: the app hears of it, and the capture leaves
+/// out the curtain's windows once they are up. Runs on q.
+void setCurtain(Server& server, Capture& capture, bool on);
 
 }  // namespace vistrelo

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include "base/status.h"
-#include "base/status_line.h"
 #include "server/input/json_fields.h"
 #include "server/input/key_table.h"
 #include "server/input/keyboard.h"
@@ -21,7 +19,6 @@ constexpr std::size_t maxTyped = 2000;
 constexpr double maxScroll = 5000;
 constexpr double maxPhase = 100;
 constexpr auto wakeInterval = 2s;
-constexpr auto refilterDelay = 500ms;
 
 struct Command {
   Input& input;
@@ -130,12 +127,7 @@ void curtain(Command& command) {
   bool on = boolField(command.fields, "on").value_or(false);
   auto& input = command.input;
   asio::post(input.server.q, [&input, on] {
-    input.server.curtainOn = on;
-    say(lines::curtain(on));
-    // The app's curtain windows appear now; they must stay out of the stream.
-    input.server.after(refilterDelay, [&input] {
-      if (input.refilter) input.refilter();
-    });
+    if (input.curtain) input.curtain(on);
   });
 }
 

@@ -14,9 +14,9 @@ namespace vistrelo {
 /// Remote input's state, owned by main. Members marked q are touched only by tasks on q.
 struct Input {
   Events& events;
-  Server& server;                    // q: curtainOn, status lines, timers
+  Server& server;                    // q
   Cursor cursor;                     // q
-  std::function<void()> refilter;    // q: re-filters the current capturer's windows, if any
+  std::function<void(bool on)> curtain;  // q: the phone's privacy curtain
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
   bool leftDown = false;             // the left button is held by a "down" command
   std::optional<Clock::time_point> lastWake;

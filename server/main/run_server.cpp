@@ -135,7 +135,7 @@ void runServer(const std::vector<std::string>& args) {
 
   Pairing pairing;
   pairing.fails = loadLock(server.config.folder).value_or(Fails{});
-  server.routes.pair = [&server, &pairing](const std::shared_ptr<Conn>& conn, const Req& req) {
+  server.routes.pair = [&server, &pairing](const Conn& conn, const Req& req) {
     return pairRoute(server, pairing, conn, req);
   };
 
@@ -154,7 +154,7 @@ void runServer(const std::vector<std::string>& args) {
                             .displays = backend.displays(),
                             .lidClosed = backend.lidClosed,
                             .exit = exitNow}};
-  server.routes.stream = [&server, &capture](const std::shared_ptr<Conn>& conn) { openStream(server, capture, conn); };
+  server.routes.stream = [&capture](const std::shared_ptr<Conn>& conn) { openStream(capture, conn); };
   InputQueue inputQueue;
   auto events = backend.events(inputQueue.iq(),
                                {.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
@@ -162,9 +162,9 @@ void runServer(const std::vector<std::string>& args) {
   Input input{.events = *events,
               .server = server,
               .cursor = {.showCursor = [&capture](bool on) { showCursor(capture, on); }},
-              .refilter = [&capture] { refilter(capture); }};
+              .curtain = [&server, &capture](bool on) { setCurtain(server, capture, on); }};
   server.routes.input = inputRoute(inputQueue.iq(), input);
-  server.routes.lockScreen = lockScreenRoute(inputQueue.iq(), input);
+  capture.viewers.lockScreen = lockScreenRoute(inputQueue.iq(), input);
 
   auto listener = listen(q, server, *identity);
   auto advertisement = advertiseOnNetwork(server);

@@ -6,8 +6,6 @@
 #include <array>
 
 #include "base/hex.h"
-#include "base/status.h"
-#include "base/status_line.h"
 #include "server/network/router.h"
 
 namespace vistrelo {
@@ -95,6 +93,17 @@ bool wantsClose(const Req& req) {
   return lower == "close";
 }
 
+// The one place a handler's reply goes: onto the wire, or the connection to the stream.
+void answer(Server& server, const std::shared_ptr<Conn>& conn, Reply reply) {
+  if (reply.stream) {
+    conn->streaming = true;
+    server.routes.stream(conn);
+    return;
+  }
+  if (reply.close) conn->keep = false;
+  respond(server, conn, reply.code, reply.contentType, std::move(reply.body));
+}
+
 }  // namespace
 
 void serve(Server& server, std::shared_ptr<Connection> connection) {
@@ -107,11 +116,9 @@ void serve(Server& server, std::shared_ptr<Connection> connection) {
   }
   auto conn = std::make_shared<Conn>(Conn{.c = connection, .ip = ip, .shownIP = shownIP, .started = Clock::now()});
   server.conns.push_back(conn);
-  // Pointers for identity only: the Conn may be gone by the time the state is reported.
-  connection->setStateHandler([&server, raw = conn.get(), handle = connection.get()](Connection::State) {
-    drop(server, handle);
-    remove(server, raw);
-  });
+  // A pointer for identity only: the Conn may be gone by the time the state is reported. A
+  // stream learns of the end itself, through its own pending read.
+  connection->setStateHandler([&server, raw = conn.get()](Connection::State) { remove(server, raw); });
   connection->start();
   next(server, conn);
 }
@@ -131,7 +138,7 @@ void next(Server& server, const std::shared_ptr<Conn>& conn) {
       conn->armed = false;
       conn->buf.erase(0, parse.req.used);
       conn->keep = !wantsClose(parse.req);
-      route(server, conn, parse.req);
+      answer(server, conn, route(server, *conn, parse.req));
       return;
     case Parse::Kind::need:
       conn->inFlight = false;
@@ -166,25 +173,11 @@ void respond(Server& server, const std::shared_ptr<Conn>& conn, int code, std::s
   });
 }
 
-bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlohmann::json& object) {
-  respond(server, conn, code, "application/json", serialized(object));
-  return true;
-}
-
 std::string ipKey(std::string_view address) {
   std::array<unsigned char, 16> bytes{};
   std::string text{address};
   if (text.find(':') == std::string::npos || inet_pton(AF_INET6, text.c_str(), bytes.data()) != 1) return text;
   return hex(std::span<const unsigned char>(bytes.data(), 8));
-}
-
-void drop(Server& server, const Connection* connection) {
-  auto before = server.clients.size();
-  std::erase_if(server.clients, [connection](const Client& client) { return client.c.get() == connection; });
-  if (before == 0 || !server.clients.empty() || !server.curtainOn) return;
-  if (server.routes.lockScreen) server.routes.lockScreen();
-  server.curtainOn = false;
-  say(lines::curtain(false));
 }
 
 }  // namespace vistrelo

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "base/json_text.h"
 #include "server/network/server.h"
 
 namespace vistrelo {
@@ -43,9 +40,6 @@ void next(Server& server, const std::shared_ptr<Conn>& conn);
 void respond(Server& server, const std::shared_ptr<Conn>& conn, int code,
              std::string_view contentType = "text/plain", std::string body = {});
 
-/// Sends the object, compact, as application/json. Always true: the request was handled.
-bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlohmann::json& object);
-
 /// The head of an ordinary response: status line and the four headers, in that order, with
 /// room reserved for as many bytes more.
 [[nodiscard]] std::string responseHead(int code, std::string_view contentType,
@@ -53,9 +47,5 @@ bool json(Server& server, const std::shared_ptr<Conn>& conn, int code, const nlo
 
 /// IPv4 and unparsable text unchanged; an IPv6 address as the hex of its first 8 bytes (its /64).
 [[nodiscard]] std::string ipKey(std::string_view address);
-
-/// Removes the stream subscribers of a connection; locks the screen when the last one leaves
-/// under the curtain.
-void drop(Server& server, const Connection* connection);
 
 }  // namespace vistrelo

@@ -1,5 +1,6 @@
 #include "server/network/router.h"
 
+#include "base/json_text.h"
 #include "server/network/connection.h"
 
 namespace vistrelo {
@@ -19,40 +20,25 @@ nlohmann::json greeting(const Server& server, bool authed) {
 
 }  // namespace
 
-void route(Server& server, const std::shared_ptr<Conn>& conn, const Req& req) {
-  if (!requestAllowed(req)) {
-    conn->keep = false;
-    respond(server, conn, 403);
-    return;
+Reply route(Server& server, Conn& conn, const Req& req) {
+  if (!requestAllowed(req)) return {.code = 403, .close = true};
+  if (server.routes.pair) {
+    if (auto answer = server.routes.pair(conn, req)) return *answer;
   }
-  if (server.routes.pair && server.routes.pair(conn, req)) return;
 
-  conn->authed = authOK(req.header("authorization"), server.trusted);
+  conn.authed = authOK(req.header("authorization"), server.trusted);
   if (req.method == "GET" && req.path == "/hello") {
-    if (conn->authed) {
-      json(server, conn, 200, greeting(server, true));
-      return;
-    }
+    if (conn.authed) return jsonReply(200, greeting(server, true));
     if (server.anonymousGreeting.empty()) server.anonymousGreeting = serialized(greeting(server, false));
-    respond(server, conn, 200, "application/json", server.anonymousGreeting);
-    return;
+    return {.code = 200, .contentType = "application/json", .body = server.anonymousGreeting};
   }
   bool stream = req.method == "GET" && req.path == "/stream" && server.routes.stream;
   bool input = req.method == "POST" && req.path == "/input" && server.routes.input;
-  if (!stream && !input) {
-    respond(server, conn, 404);
-    return;
-  }
-  if (!conn->authed) {
-    json(server, conn, 401, {{"error", "auth"}});
-    return;
-  }
-  if (stream) {
-    server.routes.stream(conn);
-    return;
-  }
+  if (!stream && !input) return {.code = 404};
+  if (!conn.authed) return errorReply(401, "auth");
+  if (stream) return {.stream = true};
   server.routes.input(req.body);
-  respond(server, conn, 204);
+  return {.code = 204};
 }
 
 }  // namespace vistrelo

@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "server/network/http_parser.h"
+#include "server/network/reply.h"
 #include "server/network/server.h"
 
 namespace vistrelo {
 
-void route(Server& server, const std::shared_ptr<Conn>& conn, const Req& req);
+/// The answer to a complete request; notes on the connection whether it carried a trusted token.
+[[nodiscard]] Reply route(Server& server, Conn& conn, const Req& req);
 
 }  // namespace vistrelo

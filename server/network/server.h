@@ -8,11 +8,13 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
 #include "server/network/guards.h"
+#include "server/network/reply.h"
 #include "server/network/transport.h"
 
 namespace vistrelo {
@@ -30,22 +32,14 @@ class Timer {
   virtual void start(Clock::duration delay, Task task) = 0;
 };
 
-/// One stream subscriber: its connection and whether a part is on its way to it.
-struct Client {
-  std::shared_ptr<Connection> c;
-  bool busy = false;
-};
-
 /// The routes that other subsystems serve. An unset route is not served yet (404).
 struct Routes {
-  /// Answers POST /pair/... and returns true, or returns false to leave the request alone.
-  std::function<bool(const std::shared_ptr<Conn>&, const Req&)> pair;
-  /// Turns an authorised GET /stream into a stream.
+  /// The answer to a POST under /pair/, or none to leave the request alone.
+  std::function<std::optional<Reply>(const Conn&, const Req&)> pair;
+  /// Takes over the connection of an authorised GET /stream.
   std::function<void(const std::shared_ptr<Conn>&)> stream;
   /// Carries out one POST /input body, off the network queue.
   std::function<void(std::string body)> input;
-  /// Posts the lock-screen shortcut, when the last viewer leaves under the curtain.
-  std::function<void()> lockScreen;
 };
 
 struct Server {
@@ -55,8 +49,6 @@ struct Server {
   std::string computerName;  // for /hello and DNS-SD, read once at start-up
   Devices trusted;
   std::list<std::shared_ptr<Conn>> conns;  // in order of acceptance
-  std::vector<Client> clients;
-  bool curtainOn = false;
   Routes routes;
   /// Runs a task on q after a delay. A seam: logic tests record the delays instead of waiting.
   std::function<void(Clock::duration, Task)> after;

@@ -1,10 +1,12 @@
 #include "server/pairing/pair_route.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -31,7 +33,7 @@ using Json = nlohmann::json;
 struct Step {
   Server& server;
   Pairing& pairing;
-  const std::shared_ptr<Conn>& conn;
+  const Conn& conn;
   const Json& body;
   double now;
 
@@ -45,16 +47,14 @@ struct Step {
     if (!value.is_string()) return std::nullopt;
     return value.get<std::string>();
   }
-  [[nodiscard]] bool refuse(int code, const char* word) const {
-    return json(server, conn, code, {{"error", word}});
-  }
-  [[nodiscard]] bool retry(double seconds) const {
+  [[nodiscard]] static Reply refuse(int code, const char* word) { return errorReply(code, word); }
+  [[nodiscard]] static Reply retry(double seconds) {
     auto whole = static_cast<std::int64_t>(std::ceil(std::max(seconds, 0.0)));
-    return json(server, conn, 429, {{"retry", whole}});
+    return jsonReply(429, {{"retry", whole}});
   }
   /// A failed commit or reveal: it counts against the source and ends the session.
-  [[nodiscard]] bool fail(const char* word) const {
-    failPair(server, pairing, conn->ip);
+  [[nodiscard]] Reply fail(const char* word) const {
+    failPair(server, pairing, conn.ip);
     return refuse(403, word);
   }
 };
@@ -89,94 +89,102 @@ std::optional<PairSession> newSession(const Step& step, const std::string& token
                      .name = cleanName(step.member("n")),
                      .pin = *pin,
                      .until = step.now + sessionSeconds,
-                     .ip = step.conn->ip};
+                     .ip = step.conn.ip};
 }
 
-bool start(const Step& step) {
-  Pairing& pairing = step.pairing;
-  const std::string& source = step.conn->ip;
-  if (!pairing.pairOpen && step.server.config.manualPair) return step.refuse(403, "closed");
+std::optional<std::string> tokenHashOf(const Step& step) {
   auto tokenHash = step.text("t");
-  if (!tokenHash || !isHex(*tokenHash, 64)) return step.refuse(400, "bad");
+  if (!tokenHash || !isHex(*tokenHash, 64)) return std::nullopt;
+  return tokenHash;
+}
 
-  if (!pairing.pairOpen) {
-    double wait = std::max(lockLeft(pairing.fails, source, step.now),
-                           autoOpenWait(step.now, pairing.lastAutoOpen, pairing.noAutoUntil));
-    if (wait > 0) return step.retry(wait);
-    pairing.lastAutoOpen = step.now;
-    setPairOpen(step.server, pairing, true);
-  }
-
-  const auto& running = pairing.pair;
-  bool busy = running && (running->i >= 1 || running->ip != source);
+/// A session in the open window: a new one, or one that replaces the same phone's attempt
+/// before its first digit was verified.
+Reply start(const Step& step) {
+  Pairing& pairing = step.pairing;
+  auto tokenHash = tokenHashOf(step);
+  if (!tokenHash) return step.refuse(400, "bad");
+  const std::string& source = step.conn.ip;
+  const PairSession& running = pairing.session;
+  bool busy = pairing.inSession() && (running.i >= 1 || running.ip != source);
   double locked = lockLeft(pairing.fails, source, step.now);
   double windowLeft = pairing.openUntil - step.now;
   bool full = tableFull(pairing.fails, step.now) && !pairing.fails.contains(source);
   if (busy || locked > 0 || windowLeft < minWindowLeft || full) {
-    return step.retry(std::max({locked, busy ? running->until - step.now : 0.0,
+    return step.retry(std::max({locked, busy ? running.until - step.now : 0.0,
                                 windowLeft < minWindowLeft ? windowLeft : 0.0,
                                 full ? fullTablePenalty : 0.0}));
   }
 
   auto session = newSession(step, *tokenHash);
   if (!session) return step.retry(1);
-  pairing.pair = std::move(session);
-  const PairSession& made = *pairing.pair;
-  say(lines::pairFrom(step.conn->shownIP, parseLoc(step.member("loc"))));
+  pairing.session = std::move(*session);
+  pairing.state = PairState::committing;
+  const PairSession& made = pairing.session;
+  say(lines::pairFrom(step.conn.shownIP, parseLoc(step.member("loc"))));
   say(lines::pair(made.pin, made.name));
   step.server.after(std::chrono::milliseconds(120500), [&pairing, sid = made.sid] {
-    if (pairing.pair && pairing.pair->sid == sid) endPair(pairing);
+    if (pairing.inSession() && pairing.session.sid == sid) endPair(pairing);
   });
-  return json(step.server, step.conn, 200, {{"sid", made.sid}});
+  return jsonReply(200, {{"sid", made.sid}});
 }
 
-bool cancel(const Step& step) {
-  auto sid = step.text("sid");
-  if (sid && step.pairing.pair && ctEq(*sid, step.pairing.pair->sid)) endPair(step.pairing);
-  respond(step.server, step.conn, 204);
-  return true;
+/// Without a window, a phone opens it itself, unless pairing is manual or it must wait.
+Reply openAndStart(const Step& step) {
+  Pairing& pairing = step.pairing;
+  if (step.server.config.manualPair) return step.refuse(403, "closed");
+  if (!tokenHashOf(step)) return step.refuse(400, "bad");
+  double wait = std::max(lockLeft(pairing.fails, step.conn.ip, step.now),
+                         autoOpenWait(step.now, pairing.lastAutoOpen, pairing.noAutoUntil));
+  if (wait > 0) return step.retry(wait);
+  pairing.lastAutoOpen = step.now;
+  setPairOpen(step.server, pairing, true);
+  return start(step);
 }
 
-/// The checks commit and reveal share: the session to go on with, or none once answered.
-PairSession* checkedSession(const Step& step) {
-  double locked = lockLeft(step.pairing.fails, step.conn->ip, step.now);
-  if (locked > 0) {
-    (void)step.retry(locked);
-    return nullptr;
-  }
+Reply noSessionToCancel(const Step&) { return {.code = 204}; }
+
+Reply cancel(const Step& step) {
   auto sid = step.text("sid");
-  auto& session = step.pairing.pair;
-  if (!session || !sid || !ctEq(*sid, session->sid)) {
-    (void)step.refuse(403, "session");
-    return nullptr;
-  }
+  if (sid && ctEq(*sid, step.pairing.session.sid)) endPair(step.pairing);
+  return {.code = 204};
+}
+
+/// The checks every commit and reveal passes first, in this order: none when it may go on.
+std::optional<Reply> badExchange(const Step& step) {
+  if (double locked = lockLeft(step.pairing.fails, step.conn.ip, step.now); locked > 0) return step.retry(locked);
+  auto sid = step.text("sid");
+  const PairSession& session = step.pairing.session;
+  if (!step.pairing.inSession() || !sid || !ctEq(*sid, session.sid)) return step.refuse(403, "session");
   const Json& index = step.member("i");
-  if (!index.is_number_integer() || index != session->i) {
-    (void)step.fail("session");
-    return nullptr;
-  }
-  return &*session;
+  if (!index.is_number_integer() || index != session.i) return step.fail("session");
+  return std::nullopt;
 }
 
-bool commit(const Step& step) {
-  PairSession* session = checkedSession(step);
-  if (!session) return true;
-  if (session->phoneC) return step.fail("session");
+/// A commit or reveal out of turn (a second commit, a reveal before the commit), or without a
+/// session.
+Reply outOfTurn(const Step& step) {
+  if (auto bad = badExchange(step)) return *bad;
+  return step.fail("session");
+}
+
+Reply commit(const Step& step) {
+  if (auto bad = badExchange(step)) return *bad;
+  PairSession& session = step.pairing.session;
   auto phoneC = step.text("c");
   if (!phoneC || !isHex(*phoneC, 64)) return step.fail("session");
   auto nonce = randomBytes(16);
   if (!nonce) return step.retry(1);
-  session->phoneC = std::move(phoneC);
-  session->macNonce = std::move(*nonce);
-  int i = session->i;
-  return json(step.server, step.conn, 200,
-              {{"c", commitment("M", step.server.fingerprint, session->t, i, session->pin[i],
-                                session->macNonce)}});
+  session.phoneC = std::move(*phoneC);
+  session.macNonce = std::move(*nonce);
+  step.pairing.state = PairState::revealing;
+  int i = session.i;
+  return jsonReply(200, {{"c", commitment("M", step.server.fingerprint, session.t, i, session.pin[i], session.macNonce)}});
 }
 
 /// The sixth digit verified: the phone is trusted from its next request on.
-bool paired(const Step& step) {
-  PairSession session = std::move(*step.pairing.pair);
+Reply paired(const Step& step) {
+  PairSession session = step.pairing.session;
   Server& server = step.server;
   auto trusted = server.trusted;
   trusted[session.t] = session.name;
@@ -192,38 +200,49 @@ bool paired(const Step& step) {
   say(lines::paired(session.name));
   endPair(step.pairing);
   setPairOpen(server, step.pairing, false);
-  return json(server, step.conn, 200, {{"n", hex(session.macNonce)}, {"done", true}});
+  return jsonReply(200, {{"n", hex(session.macNonce)}, {"done", true}});
 }
 
-bool reveal(const Step& step) {
-  PairSession* session = checkedSession(step);
-  if (!session) return true;
-  if (!session->phoneC) return step.fail("session");
+Reply reveal(const Step& step) {
+  if (auto bad = badExchange(step)) return *bad;
+  PairSession& session = step.pairing.session;
   auto nonceHex = step.text("n");
   auto nonce = nonceHex && isHex(*nonceHex, 32) ? hexString(*nonceHex) : std::nullopt;
   if (!nonce) return step.fail("wrong");
-  int i = session->i;
-  std::string expected =
-      commitment("P", step.server.fingerprint, session->t, i, session->pin[i], *nonce);
-  if (!ctEq(expected, *session->phoneC)) return step.fail("wrong");
+  int i = session.i;
+  std::string expected = commitment("P", step.server.fingerprint, session.t, i, session.pin[i], *nonce);
+  if (!ctEq(expected, session.phoneC)) return step.fail("wrong");
   if (i == 5) return paired(step);
-  session->i += 1;
-  session->phoneC.reset();
-  return json(step.server, step.conn, 200, {{"n", hex(session->macNonce)}});
+  session.i += 1;
+  session.phoneC.clear();
+  step.pairing.state = PairState::committing;
+  return jsonReply(200, {{"n", hex(session.macNonce)}});
+}
+
+using Handler = Reply (*)(const Step&);
+
+/// What each request does in each state, in PairState's order: closed, open, committing,
+/// revealing.
+const std::map<std::string, std::array<Handler, 4>, std::less<>>& steps() {
+  static const std::map<std::string, std::array<Handler, 4>, std::less<>> table{
+      {"/pair/start", {openAndStart, start, start, start}},
+      {"/pair/commit", {outOfTurn, outOfTurn, commit, outOfTurn}},
+      {"/pair/reveal", {outOfTurn, outOfTurn, outOfTurn, reveal}},
+      {"/pair/cancel", {noSessionToCancel, noSessionToCancel, cancel, cancel}},
+  };
+  return table;
 }
 
 }  // namespace
 
-bool pairRoute(Server& server, Pairing& pairing, const std::shared_ptr<Conn>& conn, const Req& req) {
-  if (req.method != "POST" || !req.path.starts_with("/pair/")) return false;
+std::optional<Reply> pairRoute(Server& server, Pairing& pairing, const Conn& conn, const Req& req) {
+  if (req.method != "POST") return std::nullopt;
+  auto found = steps().find(req.path);
+  if (found == steps().end()) return std::nullopt;
   Json body = objectBody(req.body);
   Step step{server, pairing, conn, body, pairing.now()};
-  if (pairing.pair && step.now > pairing.pair->until) endPair(pairing);
-  if (req.path == "/pair/start") return start(step);
-  if (req.path == "/pair/cancel") return cancel(step);
-  if (req.path == "/pair/commit") return commit(step);
-  if (req.path == "/pair/reveal") return reveal(step);
-  return false;
+  if (pairing.inSession() && step.now > pairing.session.until) endPair(pairing);
+  return found->second[static_cast<std::size_t>(pairing.state)](step);
 }
 
 }  // namespace vistrelo

@@ -2,10 +2,11 @@
 // The four pairing endpoints: a phone proves, digit by digit, that its user read the code shown
 // on the computer, without either side revealing a digit before the other has committed to it.
 
-#include <memory>
+#include <optional>
 
 #include "server/network/connection.h"
 #include "server/network/http_parser.h"
+#include "server/network/reply.h"
 #include "server/network/server.h"
 #include "server/pairing/pairing_state.h"
 
@@ -14,8 +15,7 @@ namespace vistrelo {
 inline constexpr double sessionSeconds = 120;
 inline constexpr double minWindowLeft = 5;  // a session needs at least this much window
 
-/// Answers a POST under /pair/ and returns true; returns false for anything else.
-[[nodiscard]] bool pairRoute(Server& server, Pairing& pairing, const std::shared_ptr<Conn>& conn,
-                             const Req& req);
+/// The answer to a POST to one of the four pairing endpoints; none for anything else.
+[[nodiscard]] std::optional<Reply> pairRoute(Server& server, Pairing& pairing, const Conn& conn, const Req& req);
 
 }  // namespace vistrelo

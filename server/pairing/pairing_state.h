@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "server/pairing/lockout.h"
@@ -26,13 +25,18 @@ struct PairSession {
   double until = 0;
   std::string ip;   // source key of the connection that started it
   int i = 0;        // the digit being exchanged, 0 to 5
-  std::optional<std::string> phoneC;  // the phone's commitment to digit i
-  std::string macNonce;               // 16 bytes, drawn at every commit
+  std::string phoneC;    // the phone's commitment to digit i, while revealing
+  std::string macNonce;  // 16 bytes, drawn at every commit
 };
+
+/// Where pairing stands. The window is open in every state but closed; a session runs in the
+/// last two, which take turns for each digit: commit, then reveal.
+enum class PairState { closed, open, committing, revealing };
 
 /// The pairing window, its session and the failure table.
 struct Pairing {
-  bool pairOpen = false;
+  PairState state = PairState::closed;
+  PairSession session;  // the attempt in progress, while committing or revealing
   std::uint64_t openGen = 0;  // lets a pending close tell that it is stale
   double openUntil = 0;
   double lastAutoOpen = 0;
@@ -42,6 +46,9 @@ struct Pairing {
   Fails fails;
   /// Wall-clock seconds; a seam so logic tests can move time.
   std::function<double()> now = wallNow;
+
+  [[nodiscard]] bool windowOpen() const { return state != PairState::closed; }
+  [[nodiscard]] bool inSession() const { return state == PairState::committing || state == PairState::revealing; }
 };
 
 }  // namespace vistrelo

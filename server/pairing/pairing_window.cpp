@@ -9,10 +9,19 @@
 
 namespace vistrelo {
 
+namespace {
+
+void dropSession(Pairing& pairing) {
+  pairing.session = {};
+  say(lines::pairEnd());
+}
+
+}  // namespace
+
 void setPairOpen(Server& server, Pairing& pairing, bool open) {
   std::uint64_t gen = ++pairing.openGen;
   if (open) {
-    pairing.pairOpen = true;
+    if (!pairing.windowOpen()) pairing.state = PairState::open;
     pairing.windowFails = 0;
     pairing.openUntil = pairing.now() + windowSeconds;
     say(lines::pairOpen());
@@ -23,15 +32,16 @@ void setPairOpen(Server& server, Pairing& pairing, bool open) {
     });
     return;
   }
-  if (!pairing.pairOpen) return;
-  pairing.pairOpen = false;
+  if (!pairing.windowOpen()) return;
+  bool session = pairing.inSession();
+  pairing.state = PairState::closed;
   say(lines::pairClosed());
-  if (pairing.pair) endPair(pairing);
+  if (session) dropSession(pairing);
 }
 
 void endPair(Pairing& pairing) {
-  pairing.pair.reset();
-  say(lines::pairEnd());
+  pairing.state = PairState::open;
+  dropSession(pairing);
 }
 
 void failPair(Server& server, Pairing& pairing, const std::string& source) {
@@ -52,7 +62,7 @@ double autoOpenWait(double now, double lastAutoOpen, double noAutoUntil) {
 void handleOpenSignal(Server& server, Pairing& pairing) { setPairOpen(server, pairing, true); }
 
 void handleCancelSignal(Server& server, Pairing& pairing) {
-  if (pairing.pair) endPair(pairing);
+  if (pairing.inSession()) endPair(pairing);
   setPairOpen(server, pairing, false);
 }
 

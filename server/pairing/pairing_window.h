@@ -17,7 +17,7 @@ inline constexpr double autoOpenBan = 600;
 /// Opens (or reopens, restarting its 120 s) or closes the window, announcing it.
 void setPairOpen(Server& server, Pairing& pairing, bool open);
 
-/// Ends the session in progress, announcing it.
+/// Ends the session in progress, announcing it; the window stays open.
 void endPair(Pairing& pairing);
 
 /// A commit or reveal step failed: records it for the source, ends the session, and closes the

@@ -31,7 +31,7 @@ class Stream : public ::testing::Test {
 
   Viewer open() {
     Viewer viewer(q);
-    openStream(server, capture, viewer.conn);
+    openStream(capture, viewer.conn);
     return viewer;
   }
 
@@ -56,14 +56,14 @@ TEST_F(Stream, HeadThenEachPictureFramedByteForByte) {
   viewer.c->sendDone();
 
   std::string jpeg(12345, '\xff');
-  publishFrame(server, capture, bytes(jpeg));
+  publishFrame(capture, bytes(jpeg));
   ASSERT_EQ(viewer.c->sent.size(), 2u);
   EXPECT_EQ(viewer.c->sent[1], "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 12345\r\n\r\n" + jpeg + "\r\n");
 }
 
 TEST_F(Stream, ANewViewerGetsTheLatestPictureAtOnce) {
-  publishFrame(server, capture, bytes("first"));
-  publishFrame(server, capture, bytes("newest"));
+  publishFrame(capture, bytes("first"));
+  publishFrame(capture, bytes("newest"));
   auto viewer = open();
   ASSERT_EQ(viewer.c->sent.size(), 2u);
   EXPECT_EQ(viewer.c->sent[1], part("newest"));
@@ -74,15 +74,15 @@ TEST_F(Stream, ABusyViewerSkipsPicturesAndGetsTheNewestAfterwards) {
   auto quick = open();
   slow.c->sendDone();
   quick.c->sendDone();
-  publishFrame(server, capture, bytes("one"));
+  publishFrame(capture, bytes("one"));
   quick.c->sendDone();
-  publishFrame(server, capture, bytes("two"));
-  publishFrame(server, capture, bytes("three"));
+  publishFrame(capture, bytes("two"));
+  publishFrame(capture, bytes("three"));
   EXPECT_EQ(slow.c->sent, (std::vector<std::string>{slow.c->sent[0], part("one")}));
   EXPECT_EQ(quick.c->sent.back(), part("two"));
 
   slow.c->sendDone();
-  publishFrame(server, capture, bytes("four"));
+  publishFrame(capture, bytes("four"));
   EXPECT_EQ(slow.c->sent.back(), part("four"));
   EXPECT_EQ(slow.c->sent.size(), 3u);
 }
@@ -96,7 +96,7 @@ TEST_F(Stream, RepushSendsTheLatestToIdleViewersEveryHalfSecond) {
 
   auto busy = open();
   auto idle = open();
-  publishFrame(server, capture, bytes("still"));
+  publishFrame(capture, bytes("still"));
   idle.c->sendDone();
   fireTimers();
   EXPECT_EQ(idle.c->sent.back(), part("still"));
@@ -119,11 +119,11 @@ TEST_F(Stream, TheOneByteReadNoticesAViewerLeaving) {
       {"one byte", "x", false, {}, true},
   };
   for (const auto& c : cases) {
-    server.clients.clear();
+    capture.viewers.clients.clear();
     auto viewer = open();
     EXPECT_EQ(viewer.c->receiveMaximum, 1u);
     viewer.c->deliver(c.data, c.finished, c.error);
-    EXPECT_EQ(server.clients.size(), c.stays ? 1u : 0u) << c.name;
+    EXPECT_EQ(capture.viewers.clients.size(), c.stays ? 1u : 0u) << c.name;
     EXPECT_EQ(viewer.c->cancelled(), !c.stays) << c.name;
     EXPECT_FALSE(viewer.c->reading()) << c.name;
   }
@@ -136,16 +136,16 @@ TEST_F(Stream, AFailingSendEndsTheSubscription) {
 
   auto viewer = open();
   viewer.c->sendDone();
-  publishFrame(server, capture, bytes("p"));
+  publishFrame(capture, bytes("p"));
   viewer.c->sendDone(std::make_error_code(std::errc::broken_pipe));
-  EXPECT_TRUE(server.clients.empty());
+  EXPECT_TRUE(capture.viewers.clients.empty());
   EXPECT_TRUE(viewer.c->cancelled());
 }
 
 TEST_F(Stream, TheLastViewerLeavingUnderTheCurtainLocksTheScreenOnce) {
   int locks = 0;
-  server.routes.lockScreen = [&] { ++locks; };
-  server.curtainOn = true;
+  capture.viewers.lockScreen = [&] { ++locks; };
+  capture.viewers.curtainOn = true;
   auto first = open();
   auto second = open();
   testing::internal::CaptureStdout();
@@ -153,9 +153,39 @@ TEST_F(Stream, TheLastViewerLeavingUnderTheCurtainLocksTheScreenOnce) {
   EXPECT_EQ(locks, 0);
   second.c->deliver("", true);
   EXPECT_EQ(locks, 1);
-  EXPECT_FALSE(server.curtainOn);
+  EXPECT_FALSE(capture.viewers.curtainOn);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(false) + "\n");
+}
+
+// A connection cancelled elsewhere fails its pending read on a later turn, which ends the viewer.
+TEST_F(Stream, AViewerCancelledElsewhereLeavesToo) {
+  int locks = 0;
+  capture.viewers.lockScreen = [&] { ++locks; };
+  capture.viewers.curtainOn = true;
+  auto viewer = open();
+  testing::internal::CaptureStdout();
+  viewer.c->cancel();
+  viewer.c->cancel();
+  EXPECT_EQ(capture.viewers.clients.size(), 1u) << "not inside the cancel";
+  q.poll();
+  EXPECT_TRUE(capture.viewers.clients.empty());
+  EXPECT_EQ(locks, 1);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(false) + "\n");
+}
+
+TEST_F(Stream, TheCurtainIsAnnouncedAndItsWindowsLeftOutHalfASecondLater) {
+  for (bool on : {true, false}) {
+    testing::internal::CaptureStdout();
+    setCurtain(server, capture, on);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(on) + "\n");
+    EXPECT_EQ(capture.viewers.curtainOn, on);
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].first, std::chrono::milliseconds(500));
+    timers.clear();
+  }
 }
 
 }  // namespace

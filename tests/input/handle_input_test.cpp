@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/status_line.h"
 #include "tests/support/recording_events.h"
 
 namespace vistrelo {
@@ -14,13 +13,9 @@ using Log = std::vector<std::string>;
 class HandleInput : public ::testing::Test {
  protected:
   HandleInput() {
-    server.after = [this](Clock::duration delay, Task task) {
-      delays.push_back(delay);
-      later.push_back(std::move(task));
-    };
     input.now = [this] { return now; };
     input.cursor.showCursor = [this](bool show) { shown.push_back(show); };
-    input.refilter = [this] { ++refilters; };
+    input.curtain = [this](bool on) { curtains.push_back(on); };
   }
 
   // One command as the router hands it over, then whatever it queued on q.
@@ -37,10 +32,8 @@ class HandleInput : public ::testing::Test {
   test::RecordingEvents events;
   Input input{.events = events, .server = server};
   Clock::time_point now{};
-  std::vector<Clock::duration> delays;
-  std::vector<Task> later;
   std::vector<bool> shown;
-  int refilters = 0;
+  std::vector<bool> curtains;  // switched on q
 };
 
 TEST_F(HandleInput, EveryCommandOfTheTable) {
@@ -161,7 +154,7 @@ TEST_F(HandleInput, WakesAtMostOnceInTwoSeconds) {
   }
 }
 
-TEST_F(HandleInput, CurtainSetsTheFlagPrintsAndRefiltersHalfASecondLater) {
+TEST_F(HandleInput, CurtainIsSwitchedOnQOnlyByATrueOn) {
   const struct {
     const char* body;
     bool on;
@@ -171,18 +164,9 @@ TEST_F(HandleInput, CurtainSetsTheFlagPrintsAndRefiltersHalfASecondLater) {
       {R"({"t":"curtain","on":1})", false},
   };
   for (const auto& c : cases) {
-    delays.clear();
-    later.clear();
-    refilters = 0;
-    ::testing::internal::CaptureStdout();
+    curtains.clear();
     EXPECT_TRUE(run(c.body).empty());
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), lines::curtain(c.on) + "\n") << c.body;
-    EXPECT_EQ(server.curtainOn, c.on) << c.body;
-    ASSERT_EQ(delays, (std::vector<Clock::duration>{500ms})) << c.body;
-    EXPECT_EQ(refilters, 0) << "not before the delay";
-    later.front()();
-    EXPECT_EQ(refilters, 1);
+    EXPECT_EQ(curtains, std::vector<bool>{c.on}) << c.body;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "base/crypto.h"
-#include "base/status_line.h"
 #include "tests/support/fake_transport.h"
 
 namespace vistrelo {
@@ -231,25 +230,6 @@ TEST_F(ConnectionTest, IpKeyGroupsIPv6ByItsFirstEightBytes) {
 TEST_F(ConnectionTest, ZoneSuffixIsCutFromTheShownAddress) {
   connect("fe80::1%eth0");
   EXPECT_EQ(server.conns.back()->shownIP, "fe80::1");
-}
-
-TEST_F(ConnectionTest, LastViewerLeavingUnderTheCurtainLocksOnce) {
-  int locks = 0;
-  server.routes.lockScreen = [&] { ++locks; };
-  auto first = connect("10.0.0.3");
-  auto second = connect("10.0.0.4");
-  server.clients = {{first}, {second}};
-  server.curtainOn = true;
-  testing::internal::CaptureStdout();
-  first->cancel();
-  settle();
-  EXPECT_EQ(locks, 0);
-  second->cancel();
-  second->cancel();
-  settle();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::curtain(false) + "\n");
-  EXPECT_EQ(locks, 1);
-  EXPECT_FALSE(server.curtainOn);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ const std::string phoneNonce = "0123456789abcdef0123456789abcdef";
 constexpr const char* phone = "10.0.0.2";
 constexpr const char* other = "10.0.0.3";
 
-struct Reply {
+struct Answer {
   int code = 0;
   std::string contentType;
   json body;
@@ -53,7 +53,7 @@ class PairingTest : public ::testing::Test {
       timers.push_back({clock + std::chrono::duration<double>(delay).count(), std::move(task)});
     };
     server.lanAddresses = [] { return std::vector<std::string>{}; };
-    server.routes.pair = [this](const std::shared_ptr<Conn>& conn, const Req& req) {
+    server.routes.pair = [this](const Conn& conn, const Req& req) {
       return pairRoute(server, pairing, conn, req);
     };
     pairing.now = [this] { return clock; };
@@ -94,13 +94,13 @@ class PairingTest : public ::testing::Test {
   }
 
   /// One request on a connection of its own, as a phone at that address sends it.
-  Reply request(const std::string& method, const std::string& path, const std::string& body,
+  Answer request(const std::string& method, const std::string& path, const std::string& body,
                 const std::string& from = phone, const std::string& extra = "") {
     auto connection = std::make_shared<test::FakeConnection>(q, from);
     serve(server, connection);
     connection->deliver(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                         extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    Reply reply;
+    Answer reply;
     if (connection->sent.empty()) return reply;
     const std::string& message = connection->sent.front();
     reply.code = std::stoi(message.substr(9, 3));
@@ -113,7 +113,7 @@ class PairingTest : public ::testing::Test {
     q.restart();
     return reply;
   }
-  Reply post(const std::string& path, const json& body, const std::string& from = phone) {
+  Answer post(const std::string& path, const json& body, const std::string& from = phone) {
     return request("POST", path, body.dump(), from);
   }
 
@@ -121,22 +121,22 @@ class PairingTest : public ::testing::Test {
 
   /// Starts a session; its sid, or empty when refused.
   std::string start(const std::string& from = phone) {
-    Reply reply = post("/pair/start", startBody(), from);
+    Answer reply = post("/pair/start", startBody(), from);
     return reply.code == 200 ? reply.body["sid"].get<std::string>() : "";
   }
-  [[nodiscard]] std::string pin() const { return pairing.pair ? pairing.pair->pin : ""; }
+  [[nodiscard]] std::string pin() const { return pairing.inSession() ? pairing.session.pin : ""; }
 
   std::string phoneCommitment(int i, char digit, const std::string& nonce = phoneNonce) {
     return commitment("P", fingerprint, tHash(token), i, digit, *hexString(nonce));
   }
-  Reply commit(const std::string& sid, int i, char digit, const std::string& from = phone) {
+  Answer commit(const std::string& sid, int i, char digit, const std::string& from = phone) {
     return post("/pair/commit", {{"sid", sid}, {"i", i}, {"c", phoneCommitment(i, digit)}}, from);
   }
-  Reply reveal(const std::string& sid, int i, const std::string& from = phone) {
+  Answer reveal(const std::string& sid, int i, const std::string& from = phone) {
     return post("/pair/reveal", {{"sid", sid}, {"i", i}, {"n", phoneNonce}}, from);
   }
   /// Exchanges digit i with the true code; the reveal's reply.
-  Reply digit(const std::string& sid, int i) {
+  Answer digit(const std::string& sid, int i) {
     std::string code = pin();
     EXPECT_EQ(commit(sid, i, code[i]).code, 200);
     return reveal(sid, i);
@@ -157,7 +157,7 @@ class PairingTest : public ::testing::Test {
 
 TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays) {
   pairing.fails[phone] = Fail{.ts = {clock - 100}, .until = clock - 70};
-  Reply started = post("/pair/start", {{"t", tHash(token)}, {"n", "Anna's phone"}, {"loc", {48.2, 16.37}}});
+  Answer started = post("/pair/start", {{"t", tHash(token)}, {"n", "Anna's phone"}, {"loc", {48.2, 16.37}}});
   ASSERT_EQ(started.code, 200);
   std::string sid = started.body["sid"];
   EXPECT_TRUE(isHex(sid, 16));
@@ -166,9 +166,9 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
                                    lines::pair(code, "Anna's phone")));
 
   for (int i = 0; i < 6; ++i) {
-    Reply committed = commit(sid, i, code[i]);
+    Answer committed = commit(sid, i, code[i]);
     ASSERT_EQ(committed.code, 200) << i;
-    Reply revealed = reveal(sid, i);
+    Answer revealed = reveal(sid, i);
     ASSERT_EQ(revealed.code, 200) << i;
     // The phone checks that the computer was bound to the same digit before it showed its nonce.
     std::string macNonce = revealed.body["n"];
@@ -177,14 +177,14 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
     EXPECT_EQ(revealed.body.contains("done"), i == 5) << i;
   }
   EXPECT_THAT(lines(), ElementsAre(lines::paired("Anna's phone"), lines::pairEnd(), lines::pairClosed()));
-  EXPECT_FALSE(pairing.pair);
-  EXPECT_FALSE(pairing.pairOpen);
+  EXPECT_FALSE(pairing.inSession());
+  EXPECT_FALSE(pairing.windowOpen());
   EXPECT_FALSE(pairing.fails.contains(phone));
   Devices expected{{tHash(token), "Anna's phone"}};
   EXPECT_EQ(loadDevices(server.config.folder.trustFile()), expected);
   EXPECT_EQ(loadDevices(server.config.folder.knownFile()), expected);
 
-  Reply hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
+  Answer hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
   EXPECT_EQ(hello.body["ok"], true);
 }
 
@@ -197,18 +197,18 @@ TEST_F(PairingTest, AFailedWriteOfTheTrustedDevicesIsNoPairing) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(digit(sid, i).code, 200) << i;
   std::filesystem::create_directories(server.config.folder.trustFile().string() + ".tmp");
 
-  Reply last = digit(sid, 5);
+  Answer last = digit(sid, 5);
   EXPECT_EQ(last.code, 500);
   EXPECT_EQ(last.body, (json{{"error", "save"}}));
   EXPECT_THAT(lines(), ElementsAre(lines::pairNotSaved("Anna's phone"), lines::pairEnd()));
   EXPECT_TRUE(server.trusted.empty());
   EXPECT_FALSE(std::filesystem::exists(server.config.folder.trustFile()));
   EXPECT_FALSE(std::filesystem::exists(server.config.folder.knownFile()));
-  EXPECT_FALSE(pairing.pair);
-  EXPECT_TRUE(pairing.pairOpen) << "the user may try again";
+  EXPECT_FALSE(pairing.inSession());
+  EXPECT_TRUE(pairing.windowOpen()) << "the user may try again";
   EXPECT_EQ(failures(), 1u) << "neither a failure of the phone nor a success";
 
-  Reply hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
+  Answer hello = request("GET", "/hello", "", phone, "Authorization: Bearer " + token + "\r\n");
   EXPECT_EQ(hello.body["ok"], false);
 }
 
@@ -235,12 +235,12 @@ TEST_F(PairingTest, StartRefusesWhatIsNotAWellFormedRequest) {
   };
   for (const auto& c : cases) {
     server.config.manualPair = c.manual;
-    Reply reply = request("POST", "/pair/start", c.body);
+    Answer reply = request("POST", "/pair/start", c.body);
     EXPECT_EQ(reply.code, c.code) << c.what;
     EXPECT_EQ(reply.body, c.answer) << c.what;
     EXPECT_EQ(reply.contentType, "application/json") << c.what;
     EXPECT_THAT(lines(), IsEmpty()) << c.what;
-    EXPECT_FALSE(pairing.pairOpen) << c.what;
+    EXPECT_FALSE(pairing.windowOpen()) << c.what;
   }
 }
 
@@ -266,16 +266,16 @@ TEST_F(PairingTest, ASecondStartFromTheSamePhoneReplacesItsSessionUntilADigitPas
   advance(20);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 100}}));
   EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 100}}));
-  EXPECT_EQ(pairing.pair->sid, second);
+  EXPECT_EQ(pairing.session.sid, second);
 }
 
 TEST_F(PairingTest, StartWaitsForAnotherPhonesSessionAndForTheWindowsEnd) {
   ASSERT_FALSE(start().empty());
   advance(30.5);
   EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 90}}));
-  (void)post("/pair/cancel", {{"sid", pairing.pair->sid}});
+  (void)post("/pair/cancel", {{"sid", pairing.session.sid}});
   advance(120 - 30.5 - 3.2);
-  Reply late = post("/pair/start", startBody(), other);
+  Answer late = post("/pair/start", startBody(), other);
   EXPECT_EQ(late.code, 429);
   EXPECT_EQ(late.body, json({{"retry", 4}}));
 }
@@ -291,7 +291,7 @@ TEST_F(PairingTest, AFullTableOfLockedSourcesTurnsNewSourcesAway) {
 TEST_F(PairingTest, EveryBrokenStepEndsTheSessionAndCountsAgainstTheSource) {
   struct Case {
     const char* what;
-    std::function<Reply(PairingTest&, const std::string& sid)> step;
+    std::function<Answer(PairingTest&, const std::string& sid)> step;
     const char* error;
   };
   const Case cases[] = {
@@ -330,10 +330,10 @@ TEST_F(PairingTest, EveryBrokenStepEndsTheSessionAndCountsAgainstTheSource) {
     std::string sid = start();
     ASSERT_FALSE(sid.empty()) << c.what;
     (void)lines();
-    Reply reply = c.step(*this, sid);
+    Answer reply = c.step(*this, sid);
     EXPECT_EQ(reply.code, 403) << c.what;
     EXPECT_EQ(reply.body, json({{"error", c.error}})) << c.what;
-    EXPECT_FALSE(pairing.pair) << c.what;
+    EXPECT_FALSE(pairing.inSession()) << c.what;
     EXPECT_EQ(failures(), 1u) << c.what;
     EXPECT_THAT(lines(), ElementsAre(lines::pairEnd())) << c.what;
   }
@@ -377,13 +377,13 @@ TEST_F(PairingTest, SessionsExpireByTheirTimerOrAtTheNextRequest) {
   handleOpenSignal(server, pairing);
   (void)lines();
   advance(60.4);
-  EXPECT_TRUE(pairing.pair);
+  EXPECT_TRUE(pairing.inSession());
   advance(0.2);
-  EXPECT_FALSE(pairing.pair);
+  EXPECT_FALSE(pairing.inSession());
   EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
 
   std::string second = start();
-  pairing.pair->until = clock - 1;  // its timer has not run yet
+  pairing.session.until = clock - 1;  // its timer has not run yet
   (void)lines();
   EXPECT_EQ(commit(second, 0, '0').body, json({{"error", "session"}}));
   EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
@@ -405,8 +405,8 @@ TEST_F(PairingTest, AReplacedSessionsTimerLeavesItsSuccessorAlone) {
   handleOpenSignal(server, pairing);
   std::string second = start();
   advance(61);
-  ASSERT_TRUE(pairing.pair);
-  EXPECT_EQ(pairing.pair->sid, second);
+  ASSERT_TRUE(pairing.inSession());
+  EXPECT_EQ(pairing.session.sid, second);
 }
 
 TEST_F(PairingTest, CancelAnswersNoContentAndEndsOnlyItsOwnSession) {
@@ -414,14 +414,14 @@ TEST_F(PairingTest, CancelAnswersNoContentAndEndsOnlyItsOwnSession) {
   (void)lines();
   const std::string bodies[] = {"", R"({"sid":"0123456789abcdef"})", R"({"sid":5})", "nonsense"};
   for (const auto& body : bodies) {
-    Reply reply = request("POST", "/pair/cancel", body);
+    Answer reply = request("POST", "/pair/cancel", body);
     EXPECT_EQ(reply.code, 204) << body;
     EXPECT_EQ(reply.contentType, "text/plain") << body;
   }
   EXPECT_THAT(lines(), IsEmpty());
   EXPECT_EQ(post("/pair/cancel", {{"sid", sid}}).code, 204);
   EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
-  EXPECT_TRUE(pairing.pairOpen);
+  EXPECT_TRUE(pairing.windowOpen());
   EXPECT_EQ(failures(), 0u);
 }
 
@@ -429,7 +429,7 @@ TEST_F(PairingTest, LeavesOtherMethodsAndPathsToTheRouter) {
   EXPECT_EQ(request("GET", "/pair/start", startBody().dump()).code, 404);
   EXPECT_EQ(post("/pair/other", startBody()).code, 404);
   EXPECT_EQ(post("/pairing/start", startBody()).code, 404);
-  EXPECT_FALSE(pairing.pairOpen);
+  EXPECT_FALSE(pairing.windowOpen());
 }
 
 TEST_F(PairingTest, TheWindowClosesOnlyByItsLatestOpening) {
@@ -451,7 +451,7 @@ TEST_F(PairingTest, CancelSignalEndsTheSessionBeforeClosingAndIsSilentWhenIdle) 
   (void)lines();
   handleCancelSignal(server, pairing);
   EXPECT_THAT(lines(), ElementsAre(lines::pairEnd(), lines::pairClosed()));
-  EXPECT_FALSE(pairing.pairOpen);
+  EXPECT_FALSE(pairing.windowOpen());
 }
 
 TEST_F(PairingTest, AutomaticOpeningsAreThirtySecondsApart) {
@@ -475,7 +475,7 @@ TEST_F(PairingTest, SixFailedSessionsCloseTheWindowAndBanAutomaticOpening) {
     if (session == 5) expected.push_back(lines::pairClosed());
     EXPECT_EQ(lines(), expected) << session;
   }
-  EXPECT_FALSE(pairing.pairOpen);
+  EXPECT_FALSE(pairing.windowOpen());
   advance(50);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 550}}));
   handleOpenSignal(server, pairing);
