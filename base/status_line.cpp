@@ -111,7 +111,9 @@ std::string address(std::string_view ip, std::uint16_t port) {
   return joined(addressPrefix, joined(ip, ":" + std::to_string(port)));
 }
 
-std::string listenerError(std::string_view description) { return joined(errorPrefix, joined(" listener ", description)); }
+std::string listenerError(std::string_view description) {
+  return joined(errorPrefix, joined(" listener ", description));
+}
 
 std::string mouseWatchUnavailable() {
   return "NOTE: mouse watching unavailable, the pointer stays hidden when the computer is used directly";

@@ -149,7 +149,8 @@ void runServer(const std::vector<std::string>& args) {
   }
 
   SerialQueue captureControl("vistrelo.capctl");
-  Capture capture{.seams = {.control = [&captureControl](Task task) { asio::post(captureControl.context(), std::move(task)); },
+  auto onCaptureControl = [&captureControl](Task task) { asio::post(captureControl.context(), std::move(task)); };
+  Capture capture{.seams = {.control = onCaptureControl,
                             .makeScreen = backend.screen,
                             .displays = backend.displays(),
                             .lidClosed = backend.lidClosed,

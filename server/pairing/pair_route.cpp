@@ -179,7 +179,8 @@ Reply commit(const Step& step) {
   session.macNonce = std::move(*nonce);
   step.pairing.state = PairState::revealing;
   int i = session.i;
-  return jsonReply(200, {{"c", commitment("M", step.server.fingerprint, session.t, i, session.pin[i], session.macNonce)}});
+  auto c = commitment("M", step.server.fingerprint, session.t, i, session.pin[i], session.macNonce);
+  return jsonReply(200, {{"c", c}});
 }
 
 /// The sixth digit verified: the phone is trusted from its next request on.
