@@ -8,7 +8,6 @@
 #include "server/pairing/lock_file.h"
 
 namespace vistrelo {
-
 namespace {
 
 void dropSession(Pairing& pairing) {

@@ -79,8 +79,10 @@ class Watchdog : public ::testing::Test {
     return text;
   }
 
-  // The capturers end on the control thread, like all their work.
+  // The capturers end on the control thread, like all their work: the attempts still queued
+  // finish first, then the last capturer goes.
   ~Watchdog() override {
+    settle();
     capture.cap.reset();
     settle();
   }
