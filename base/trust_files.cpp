@@ -21,15 +21,23 @@ namespace {
   return devices;
 }
 
-}  // namespace
-
-Devices loadDevices(const std::filesystem::path& file) {
+// The file's members and whether the key filter dropped any.
+[[nodiscard]] std::pair<Devices, bool> filteredDevices(const std::filesystem::path& file) {
   const auto text = readFile(file);
   if (!text) return {};
   auto devices = decodeDevices(*text);
-  if (std::erase_if(devices, [](const auto& member) { return !isHex(member.first, 64); }) > 0) {
-    (void)writeSecure(encodeDevices(devices), file);
-  }
+  const bool dropped =
+      std::erase_if(devices, [](const auto& member) { return !isHex(member.first, 64); }) > 0;
+  return {std::move(devices), dropped};
+}
+
+}  // namespace
+
+Devices readDevices(const std::filesystem::path& file) { return filteredDevices(file).first; }
+
+Devices loadDevices(const std::filesystem::path& file) {
+  auto [devices, dropped] = filteredDevices(file);
+  if (dropped) (void)writeSecure(encodeDevices(devices), file);
   return devices;
 }
 

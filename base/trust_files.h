@@ -14,7 +14,10 @@ namespace vistrelo {
 using Devices = std::map<std::string, std::string>;
 
 /// The file's devices whose keys are 64 lowercase hex digits. A missing file, or one that is not
-/// an object of strings, reads as empty; a file the key filter cleaned is rewritten cleaned.
+/// an object of strings, reads as empty. Never writes.
+[[nodiscard]] Devices readDevices(const std::filesystem::path& file);
+
+/// As readDevices; a file the key filter cleaned is rewritten cleaned.
 [[nodiscard]] Devices loadDevices(const std::filesystem::path& file);
 
 /// Writes known.json merged with the devices (trusted names win), then trusted.json, under the
