@@ -1,0 +1,30 @@
+#pragma once
+// The real curtain: one CurtainView per screen, built once and then only shown and hidden.
+
+#include <QList>
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+#include "app/curtain/curtain.h"
+#include "app/curtain/curtain_view.h"
+
+namespace vistrelo {
+
+class CurtainWindows : public Curtain {
+ public:
+  [[nodiscard]] bool built() const override { return !windows_.empty(); }
+  void build() override;
+  void show() override;
+  void hide() override;
+
+ private:
+  std::vector<std::unique_ptr<CurtainView>> windows_;
+  QList<QRect> frames_;  // the screens' frames the windows were built for, in the screens' order
+};
+
+/// The frames of the screens now, in the system's order.
+[[nodiscard]] QList<QRect> screenFrames();
+
+}  // namespace vistrelo

@@ -1,0 +1,25 @@
+#include "app/host/line_reader.h"
+
+namespace vistrelo {
+
+bool loggable(const QString& line) {
+  return !line.startsWith(QLatin1String("PAIR ")) && !line.startsWith(QLatin1String("PAIR-FROM "));
+}
+
+Chunk LineReader::read(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return {};
+  buffer_ += QString::fromUtf8(bytes);
+  const auto cut = buffer_.lastIndexOf(QLatin1Char('\n'));
+  if (cut < 0) return {};
+  Chunk chunk{.lines = buffer_.left(cut).split(QLatin1Char('\n'))};
+  buffer_.remove(0, cut + 1);
+  QStringList kept;
+  for (const auto& line : chunk.lines) {
+    if (loggable(line)) kept << line;
+  }
+  // A chunk of dropped lines still adds its line feed, so the log shows where they were.
+  chunk.log = kept.join(QLatin1Char('\n')).toUtf8() + '\n';
+  return chunk;
+}
+
+}  // namespace vistrelo

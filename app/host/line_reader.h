@@ -1,0 +1,30 @@
+#pragma once
+// Cuts the server's output, as it arrives in chunks, into status lines and the log's bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vistrelo {
+
+/// The complete lines of one chunk, and what the log gets of them.
+struct Chunk {
+  QStringList lines;  // every complete line, in order, empty ones kept
+  QByteArray log;     // the lines the log may keep, each ended by a line feed; empty: nothing
+};
+
+/// One run of the server's output. Each chunk is decoded as UTF-8 on its own, so a character
+/// split across two reads becomes replacement characters, as on the platform the design comes from.
+class LineReader {
+ public:
+  /// The lines that this chunk completes; none until a line feed arrives.
+  [[nodiscard]] Chunk read(const QByteArray& bytes);
+
+ private:
+  QString buffer_;
+};
+
+/// Whether the log may keep the line: never the pairing code or the phone's location.
+[[nodiscard]] bool loggable(const QString& line);
+
+}  // namespace vistrelo

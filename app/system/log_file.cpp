@@ -1,0 +1,25 @@
+#include "app/system/log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "server/core/data_folder.h"
+
+namespace vistrelo {
+
+void appendLog(const std::filesystem::path& file, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogLimit) {
+    (void)::unlink(file.c_str());
+  }
+  makeDataDir(DataFolder{file.parent_path()});
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  (void)::fchmod(fd, 0600);  // also a log that an older version or the user made 0644
+  (void)::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  ::close(fd);
+}
+
+}  // namespace vistrelo

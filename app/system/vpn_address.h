@@ -1,0 +1,23 @@
+#pragma once
+// The computer's address on a Tailscale network, which phones outside the LAN can reach.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vistrelo {
+
+/// Where the panel sends someone who has no Tailscale yet.
+inline constexpr char kTailscaleDownload[] = "https://tailscale.com/download/linux";
+
+/// The first address inside 100.64.0.0/10, Tailscale's range, as dotted decimal. Addresses
+/// are most significant byte first; interfaces and their state do not matter.
+[[nodiscard]] std::optional<QString> vpnAddressIn(const std::vector<std::uint32_t>& addresses);
+
+/// This computer's IPv4 addresses in the order the system lists its interfaces; empty when the
+/// list is unavailable.
+[[nodiscard]] std::vector<std::uint32_t> ipv4Addresses();
+
+}  // namespace vistrelo
