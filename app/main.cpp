@@ -7,6 +7,7 @@
 
 #include "app/curtain/curtain_windows.h"
 #include "app/host/host.h"
+#include "app/system/quit_signals.h"
 #include "app/system/system_services.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   auto services = vistrelo::systemServices();
   services.curtain = std::make_shared<vistrelo::CurtainWindows>();
   vistrelo::Host host(std::move(services));
+  vistrelo::quitOnSignals(&host, [&host] { host.quit(); });
 
   const QIcon normal(QStringLiteral(":/icons/vistrelo.svg"));
   const QIcon warning = QIcon::fromTheme(QStringLiteral("dialog-warning"), QIcon(QStringLiteral(":/icons/warning.svg")));

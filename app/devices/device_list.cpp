@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "server/pairing/trust_store.h"
+#include "base/trust_files.h"
 
 namespace vistrelo {
 namespace {

@@ -6,8 +6,8 @@
 #include <QSet>
 #include <QString>
 
-#include "server/core/data_folder.h"
-#include "server/core/guards.h"
+#include "base/data_folder.h"
+#include "base/trust_files.h"
 
 namespace vistrelo {
 

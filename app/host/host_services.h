@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/curtain/curtain.h"
-#include "server/core/data_folder.h"
-#include "server/core/permissions.h"
+#include "base/data_folder.h"
+#include "backend/x11/permissions.h"
 
 namespace vistrelo {
 

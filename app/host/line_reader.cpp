@@ -1,10 +1,9 @@
 #include "app/host/line_reader.h"
 
+#include "app/host/status_line.h"
+
 namespace vistrelo {
 
-bool loggable(const QString& line) {
-  return !line.startsWith(QLatin1String("PAIR ")) && !line.startsWith(QLatin1String("PAIR-FROM "));
-}
 
 Chunk LineReader::read(const QByteArray& bytes) {
   if (bytes.isEmpty()) return {};
@@ -15,7 +14,7 @@ Chunk LineReader::read(const QByteArray& bytes) {
   buffer_.remove(0, cut + 1);
   QStringList kept;
   for (const auto& line : chunk.lines) {
-    if (loggable(line)) kept << line;
+    if (!keptOutOfLog(line.toStdString())) kept << line;
   }
   // A chunk of dropped lines still adds its line feed, so the log shows where they were.
   chunk.log = kept.join(QLatin1Char('\n')).toUtf8() + '\n';

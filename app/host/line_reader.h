@@ -24,7 +24,4 @@ class LineReader {
   QString buffer_;
 };
 
-/// Whether the log may keep the line: never the pairing code or the phone's location.
-[[nodiscard]] bool loggable(const QString& line);
-
 }  // namespace vistrelo

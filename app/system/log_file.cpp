@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "server/core/data_folder.h"
+#include "base/data_folder.h"
 
 namespace vistrelo {
 
