@@ -17,7 +17,7 @@
 #include "app/devices/device_list.h"
 #include "app/host/host_services.h"
 #include "app/host/line_reader.h"
-#include "app/host/status_line.h"
+#include "base/status_line.h"
 
 namespace vistrelo {
 

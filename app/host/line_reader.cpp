@@ -1,6 +1,6 @@
 #include "app/host/line_reader.h"
 
-#include "app/host/status_line.h"
+#include "base/status_line.h"
 
 namespace vistrelo {
 
