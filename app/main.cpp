@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
-  Q_INIT_RESOURCE(icons);
 
   auto services = vistrelo::systemServices();
   services.curtain = std::make_shared<vistrelo::CurtainWindows>();

@@ -1,9 +1,9 @@
 #include "app/curtain/curtain_windows.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/curtain/x11_stacking.h"
 
 namespace vistrelo {
 
@@ -12,6 +12,20 @@ QList<QRect> screenFrames() {
   for (const auto* screen : QGuiApplication::screens()) frames.append(screen->geometry());
   return frames;
 }
+
+CurtainWindows::CurtainWindows()
+    : watch_(std::make_unique<FrameWatch>([this](WId framed) {
+        for (const auto& window : windows_) {
+          if (window->isVisible() && window->winId() == framed) {
+            passInputThroughFrame(framed);
+            keepDocksAbove(framed);  // now that the window manager stacks it
+          }
+        }
+      })) {
+  QCoreApplication::instance()->installNativeEventFilter(watch_.get());
+}
+
+CurtainWindows::~CurtainWindows() { QCoreApplication::instance()->removeNativeEventFilter(watch_.get()); }
 
 void CurtainWindows::build() {
   windows_.clear();

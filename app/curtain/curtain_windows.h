@@ -9,11 +9,15 @@
 
 #include "app/curtain/curtain.h"
 #include "app/curtain/curtain_view.h"
+#include "app/curtain/x11_stacking.h"
 
 namespace vistrelo {
 
 class CurtainWindows : public Curtain {
  public:
+  CurtainWindows();
+  ~CurtainWindows() override;
+
   [[nodiscard]] bool built() const override { return !windows_.empty(); }
   void build() override;
   void show() override;
@@ -21,7 +25,8 @@ class CurtainWindows : public Curtain {
 
  private:
   std::vector<std::unique_ptr<CurtainView>> windows_;
-  QList<QRect> frames_;  // the screens' frames the windows were built for, in the screens' order
+  QList<QRect> frames_;
+  std::unique_ptr<FrameWatch> watch_;  // the screens' frames the windows were built for, in the screens' order
 };
 
 /// The frames of the screens now, in the system's order.

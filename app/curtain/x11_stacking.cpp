@@ -5,6 +5,8 @@
 // After Qt: Xlib's macros (None, Bool, ...) would break Qt's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 #include <optional>
 #include <vector>
@@ -44,6 +46,19 @@ std::optional<Window> lowestDock(Display* display) {
   return std::nullopt;
 }
 
+// The window's ancestor just below the root: the window manager's frame, or the window itself.
+Window topLevelOf(Display* display, Window window) {
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
 }  // namespace
 
 void prepareCurtainWindow(WId window) {
@@ -77,6 +92,23 @@ void keepDocksAbove(WId window) {
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &restack);
   XFlush(display);
+}
+
+void passInputThroughFrame(WId window) {
+  Display* display = xDisplay();
+  if (!display) return;
+  const Window frame = topLevelOf(display, window);
+  if (frame == window) return;
+  XShapeCombineRectangles(display, frame, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XFlush(display);
+}
+
+bool FrameWatch::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_REPARENT_NOTIFY) return false;
+  framed_(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+  return false;  // Qt needs the event too
 }
 
 }  // namespace vistrelo

@@ -1,0 +1,167 @@
+// The privacy curtain end to end: the built server streams, a phone asks for the curtain, the
+// computer's screen goes black while the phone's picture still shows the desktop.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+
+#include "app/curtain/curtain_windows.h"
+#include "app/host/host.h"
+#include "base/crypto.h"
+#include "tests/app/support/fake_services.h"
+#include "tests/app/support/qt_wait.h"
+#include "tests/system/harness.h"
+
+namespace vistrelo::test {
+namespace {
+
+const std::string token = "curtain-token";
+const QColor desktop(0x20, 0x60, 0xc0);
+
+QString scaleSuffix() {
+  const auto scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+  return scale.isEmpty() ? QString() : QStringLiteral("-at-") + scale + QStringLiteral("x");
+}
+
+// The X screen as the person at the computer sees it, saved for a look as well.
+QImage screenshot(const QString& name) {
+  const QString file = QStringLiteral(VISTRELO_SCREENSHOTS "/") + name + scaleSuffix() + QStringLiteral(".png");
+  QDir().mkpath(QStringLiteral(VISTRELO_SCREENSHOTS));
+  QProcess::execute(QStringLiteral("import"), {"-window", "root", file});
+  return QImage(file);
+}
+
+bool near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+}
+
+// The newest whole JPEG in the stream's bytes so far.
+QImage lastPicture(const std::string& stream) {
+  const auto end = stream.rfind("\xff\xd9");
+  if (end == std::string::npos) return {};
+  const auto start = stream.rfind("\xff\xd8", end);
+  if (start == std::string::npos) return {};
+  return QImage::fromData(QByteArray(stream.data() + start, static_cast<qsizetype>(end + 2 - start)), "JPEG");
+}
+
+const QColor red(0xe0, 0x40, 0x40);
+const QPoint inBelow(250, 320);  // a point inside the other program's window, in pixels
+
+// Another desktop program's window under the curtain (this test program run with --below).
+class Below {
+ public:
+  Below() {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));  // its window where the test looks, at any scale
+    process_.setProcessEnvironment(environment);
+    process_.start(QCoreApplication::applicationFilePath(), {"--below"});
+    waitUntil([&] { return lines().contains("shown"); });
+  }
+  ~Below() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  [[nodiscard]] QStringList lines() {
+    output_ += QString::fromUtf8(process_.readAllStandardOutput());
+    return output_.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+ private:
+  QProcess process_;
+  QString output_;
+};
+
+class Curtain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    const auto folder = home.path() / "Library/Application Support/Vistrelo";
+    std::filesystem::create_directories(folder);
+    putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
+    recorder->server = QStringLiteral(VISTRELO_SERVER);
+    auto services = fakeServices(recorder, home.path());
+    services.curtain = std::make_shared<CurtainWindows>();
+    services.settings->setValue("port", port);
+    host.emplace(std::move(services));
+    ASSERT_TRUE(waitUntil([&] { return !host->address().isEmpty(); }, std::chrono::seconds(20)));
+  }
+
+  void askForCurtain(bool on) {
+    TlsClient phone(port);
+    const auto answer = phone.request("POST", "/input", {{"Authorization", "Bearer " + token}},
+                                      nlohmann::json{{"t", "curtain"}, {"on", on}}.dump());
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 204);
+  }
+
+  // Screenshots until the centre of the screen has that colour; the last one.
+  QImage screenUntil(const QString& name, QColor colour) {
+    QImage shot;
+    waitUntil([&] {
+      shot = screenshot(name);
+      return !shot.isNull() && near(shot.pixelColor(shot.width() / 2, shot.height() / 5), colour);
+    });
+    return shot;
+  }
+
+  TempFolder home;
+  std::uint16_t port = freePort();
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::optional<Host> host;
+};
+
+TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
+  Below below;
+  ASSERT_TRUE(below.lines().contains("shown"));
+  TlsClient viewer(port);
+  ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}})));
+  ASSERT_FALSE(viewer.readSome(12, std::chrono::seconds(5)).empty());
+
+  askForCurtain(true);
+  ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
+  const auto covered = screenUntil("curtain-shown", Qt::black);
+  ASSERT_FALSE(covered.isNull());
+  EXPECT_TRUE(near(covered.pixelColor(covered.width() / 2, covered.height() / 5), Qt::black));
+  EXPECT_TRUE(near(covered.pixelColor(inBelow.x(), inBelow.y()), Qt::black)) << "the window below is covered";
+  // The tray (trayer, a dock at the top right) stays above the curtain.
+  EXPECT_FALSE(near(covered.pixelColor(covered.width() - 60, 14), Qt::black)) << "the tray is covered";
+
+  // The phone's picture leaves the app's windows out: it shows the other program's window.
+  // The stream is in points, as the screen is (1x here: Xvfb has no dpi setting).
+  QImage picture;
+  std::string stream;
+  waitUntil([&] {
+    stream += viewer.readSome(1 << 20, std::chrono::milliseconds(300));
+    picture = lastPicture(stream);
+    return !picture.isNull() && near(picture.pixelColor(inBelow), red);
+  });
+  ASSERT_FALSE(picture.isNull());
+  picture.save(QStringLiteral(VISTRELO_SCREENSHOTS "/curtain-stream") + scaleSuffix() + QStringLiteral(".png"));
+  EXPECT_TRUE(near(picture.pixelColor(inBelow), red));
+
+  // Clicks pass through the curtain to the window below.
+  QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(inBelow.x()), QString::number(inBelow.y()), "click", "1"});
+  EXPECT_TRUE(waitUntil([&] { return below.lines().contains("pressed"); }));
+
+  askForCurtain(false);
+  ASSERT_TRUE(waitUntil([&] { return !host->curtainOn(); }));
+  const auto uncovered = screenUntil("curtain-hidden", desktop);
+  EXPECT_TRUE(near(uncovered.pixelColor(uncovered.width() / 2, uncovered.height() / 5), desktop));
+}
+
+TEST_F(Curtain, EveryServerStartTakesItAway) {
+  askForCurtain(true);
+  ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
+  screenUntil("curtain-before-restart", Qt::black);
+  host->restart();
+  ASSERT_TRUE(waitUntil([&] { return !host->curtainOn(); }));
+  const auto shot = screenUntil("curtain-after-restart", desktop);
+  EXPECT_TRUE(near(shot.pixelColor(shot.width() / 2, shot.height() / 5), desktop));
+}
+
+}  // namespace
+}  // namespace vistrelo::test
