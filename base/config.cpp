@@ -1,20 +1,10 @@
 #include "base/config.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "base/user_folders.h"
+
 namespace vistrelo {
-namespace {
-
-std::filesystem::path homeFolder(const Environment& environment) {
-  if (auto home = environment("HOME"); home && !home->empty()) return *home;
-  if (const passwd* user = getpwuid(getuid())) return user->pw_dir;
-  return ".";
-}
-
-}  // namespace
 
 std::optional<std::string> processEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -28,7 +18,7 @@ Config configOf(std::uint16_t port, const Environment& environment) {
       .manualPair = environment("VISTRELO_MANUAL_PAIR") == "1",
       .keepAwake = !environment("VISTRELO_SLEEP").has_value(),
       .lidPolling = environment("VISTRELO_LID") == "1",
-      .folder = DataFolder::forHome(homeFolder(environment)),
+      .folder = userFolders(environment).data,
       .passphrase = environment(passphraseVariable).value_or(defaultPassphrase),
   };
 }

@@ -31,7 +31,7 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 /// The process environment.
 [[nodiscard]] std::optional<std::string> processEnvironment(const char* name);
 
-/// The configuration from the port and the environment; the data folder lies under HOME.
+/// The configuration from the port and the environment; the data folder as userFolders says.
 [[nodiscard]] Config configOf(std::uint16_t port, const Environment& environment);
 
 }  // namespace vistrelo

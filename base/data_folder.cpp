@@ -35,7 +35,7 @@ bool writeWhole(int fd, std::string_view bytes) {
 }  // namespace
 
 DataFolder DataFolder::forHome(const std::filesystem::path& home) {
-  return {home / "Library" / "Application Support" / "Vistrelo"};
+  return {home / ".local/share/vistrelo"};
 }
 
 void makeDataDir(const DataFolder& folder) {

@@ -10,7 +10,7 @@ namespace vistrelo {
 struct DataFolder {
   std::filesystem::path dir;
 
-  /// HOME + "Library/Application Support/Vistrelo".
+  /// The default data folder for that home: HOME + ".local/share/vistrelo".
   [[nodiscard]] static DataFolder forHome(const std::filesystem::path& home);
 
   [[nodiscard]] std::filesystem::path trustFile() const { return dir / "trusted.json"; }

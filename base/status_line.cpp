@@ -146,6 +146,14 @@ std::string captureStuck() { return "Capture stuck - restarting"; }
 std::string virtualDisplayOn() { return "Virtual display on"; }
 std::string virtualDisplayOff() { return "Virtual display off"; }
 std::string virtualDisplayFailed() { return "Virtual display failed"; }
+std::string dataFolderMoved(std::string_view from, std::string_view to) {
+  return "Data folder moved from " + std::string(from) + " to " + std::string(to);
+}
+std::string dataFolderNotMoved(std::string_view from, std::string_view to, std::string_view reason,
+                               std::string_view used) {
+  return "Data folder not moved from " + std::string(from) + " to " + std::string(to) + " (" + std::string(reason) +
+         "): using " + std::string(used);
+}
 std::string selftestOk() { return "selftest ok"; }
 
 std::string selftestFail(int line, std::string_view label) {

@@ -69,6 +69,11 @@ namespace lines {
 [[nodiscard]] std::string virtualDisplayOn();
 [[nodiscard]] std::string virtualDisplayOff();
 [[nodiscard]] std::string virtualDisplayFailed();
+/// The data folder of the first versions was moved to the XDG one.
+[[nodiscard]] std::string dataFolderMoved(std::string_view from, std::string_view to);
+/// It was not, for that reason; the folder in use is `used`.
+[[nodiscard]] std::string dataFolderNotMoved(std::string_view from, std::string_view to, std::string_view reason,
+                                             std::string_view used);
 [[nodiscard]] std::string selftestOk();
 [[nodiscard]] std::string selftestFail(int line, std::string_view label);
 

@@ -46,12 +46,12 @@ ours_port=$(free_port)
 mkdir -p "$work/home"
 export VISTRELO_IDENTITY_PASSPHRASE
 VISTRELO_IDENTITY_PASSPHRASE=$(openssl rand -hex 16)
-HOME=$work/home VISTRELO_SLEEP=1 env -u DISPLAY -u WAYLAND_DISPLAY \
+HOME=$work/home VISTRELO_SLEEP=1 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME \
   "$build/vistrelo-server" "$ours_port" >"$work/server.log" 2>&1 &
 ours_pid=$!
 await_hello "$ours_port" "$ours_pid" "$work/hello.json"
 
-identity="$work/home/Library/Application Support/Vistrelo/identity.p12"
+identity="$work/home/.local/share/vistrelo/identity.p12"
 openssl pkcs12 -in "$identity" -passin env:VISTRELO_IDENTITY_PASSPHRASE -nocerts -nodes -out "$work/key.pem" 2>/dev/null
 openssl pkcs12 -in "$identity" -passin env:VISTRELO_IDENTITY_PASSPHRASE -clcerts -nokeys -out "$work/cert.pem" 2>/dev/null
 

@@ -102,7 +102,7 @@ class Server_ {
  public:
   Server_() {
     home_ = std::filesystem::temp_directory_path() / ("vistrelo-input-bench-" + std::to_string(getpid()));
-    auto folder = home_ / "Library" / "Application Support" / "Vistrelo";
+    auto folder = home_ / ".local/share/vistrelo";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "trusted.json") << R"({")" << tHash(token) << R"(":"bench"})";
     port_ = freePort();

@@ -38,7 +38,7 @@ await_line() {
 port=$(free_port)
 mkdir -p "$work/home" "$work/phone"
 mkfifo "$work/lines"
-HOME=$work/home VISTRELO_SLEEP=1 VISTRELO_MANUAL_PAIR=1 env -u DISPLAY -u WAYLAND_DISPLAY \
+HOME=$work/home VISTRELO_SLEEP=1 VISTRELO_MANUAL_PAIR=1 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME \
   "$build/vistrelo-server" "$port" >"$work/lines" 2>&1 &
 server_pid=$!
 exec 3<"$work/lines"

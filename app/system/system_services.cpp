@@ -1,7 +1,6 @@
 #include "app/system/system_services.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include "app/system/log_file.h"
 #include "app/system/login_item.h"
@@ -9,6 +8,8 @@
 #include "app/system/program_lookup.h"
 #include "app/system/sleep_setting.h"
 #include "app/system/vpn_address.h"
+#include "base/old_data_folder.h"
+#include "base/user_folders.h"
 
 namespace vistrelo {
 namespace {
@@ -19,16 +20,14 @@ QString lidHelper() {
   return findProgram(QStringLiteral("vistrelo-lid"), appFolder()).value_or(QStringLiteral("vistrelo-lid"));
 }
 
-std::filesystem::path stateFolder() {
-  const auto state = qEnvironmentVariable("XDG_STATE_HOME");
-  return state.startsWith(QLatin1Char('/')) ? std::filesystem::path(state.toStdString())
-                                            : std::filesystem::path(QDir::homePath().toStdString()) / ".local/state";
-}
-
 }  // namespace
 
 HostServices systemServices() {
-  const auto log = stateFolder() / "vistrelo" / "vistrelo.log";
+  const auto folders = userFolders(processEnvironment);
+  const auto log = folders.logFile;
+  // The app reads the device files before it starts the server, so it moves an old folder first.
+  const auto moved = moveOldDataFolder(folders.oldData(), folders.data);
+  if (moved.line) appendLog(log, QByteArray::fromStdString(*moved.line + '\n'));
   const auto program = QCoreApplication::applicationFilePath();
   return {
       .findServer = [] { return findProgram(QStringLiteral("vistrelo-server"), appFolder()); },
@@ -43,7 +42,7 @@ HostServices systemServices() {
       .now = [] { return QDateTime::currentDateTimeUtc(); },
       .curtain = nullptr,
       .settings = std::make_shared<QSettings>(),
-      .dataFolder = DataFolder::forHome(QDir::homePath().toStdString()),
+      .dataFolder = moved.folder,
   };
 }
 

@@ -12,9 +12,11 @@
 
 #include "backend/backend.h"
 #include "base/config.h"
+#include "base/old_data_folder.h"
 #include "base/status.h"
 #include "base/status_line.h"
 #include "base/trust_files.h"
+#include "base/user_folders.h"
 #include "server/capture/capture.h"
 #include "server/capture/capturer.h"
 #include "server/capture/closed_lid.h"
@@ -122,6 +124,9 @@ void runServer(const std::vector<std::string>& args) {
   server.newTimer = asioTimerMaker(q);
   server.lanAddresses = [] { return lanIPs(false); };
   server.computerName = computerName();
+  const auto moved = moveOldDataFolder(userFolders(processEnvironment).oldData(), server.config.folder);
+  server.config.folder = moved.folder;
+  if (moved.line) say(*moved.line);
 
   auto identity = loadIdentity(server.config.folder, server.config.passphrase);
   if (!identity) {

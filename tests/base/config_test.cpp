@@ -23,7 +23,7 @@ TEST(Config, SwitchesTakeOnlyTheirExactValues) {
   EXPECT_TRUE(plain.keepAwake);
   EXPECT_FALSE(plain.lidPolling);
   EXPECT_EQ(plain.passphrase, "zobrilak");
-  EXPECT_EQ(plain.folder.dir, "/home/anna/Library/Application Support/Vistrelo");
+  EXPECT_EQ(plain.folder.dir, "/home/anna/.local/share/vistrelo");
 
   auto set = config({{"VISTRELO_MANUAL_PAIR", "1"}, {"VISTRELO_SLEEP", ""}, {"VISTRELO_LID", "1"},
                      {"VISTRELO_IDENTITY_PASSPHRASE", "other"}});

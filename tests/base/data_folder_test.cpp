@@ -24,8 +24,8 @@ class DataFolderTest : public ::testing::Test {
   DataFolder folder = DataFolder::forHome(home.path());
 };
 
-TEST_F(DataFolderTest, LivesUnderApplicationSupport) {
-  EXPECT_EQ(folder.dir, home.path() / "Library/Application Support/Vistrelo");
+TEST_F(DataFolderTest, LivesInTheXdgDataFolder) {
+  EXPECT_EQ(folder.dir, home.path() / ".local/share/vistrelo");
   EXPECT_EQ(folder.trustFile(), folder.dir / "trusted.json");
   EXPECT_EQ(folder.knownFile(), folder.dir / "known.json");
 }
@@ -33,7 +33,7 @@ TEST_F(DataFolderTest, LivesUnderApplicationSupport) {
 TEST_F(DataFolderTest, MakeDataDirCreatesParentsPrivately) {
   makeDataDir(folder);
   EXPECT_EQ(modeOf(folder.dir), 0700);
-  EXPECT_EQ(modeOf(home.path() / "Library"), 0700);
+  EXPECT_EQ(modeOf(home.path() / ".local"), 0700);
   makeDataDir(folder);  // a second call finds it there and keeps it
   EXPECT_EQ(modeOf(folder.dir), 0700);
 }

@@ -35,7 +35,7 @@ class ServerProcess {
   struct Options {
     std::vector<std::string> args;                     // after the program name
     std::map<std::string, std::string> environment;    // added to, or replacing, the test's own
-    std::vector<std::string> unset{"DISPLAY", "WAYLAND_DISPLAY"};  // removed unless set above
+    std::vector<std::string> unset{"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_STATE_HOME"};  // removed unless set above
     std::vector<std::string> wrapper;                  // e.g. {"ip", "netns", "exec", "ns"}
   };
 

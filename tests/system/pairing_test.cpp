@@ -148,7 +148,7 @@ class Server {
     return {all.begin() + static_cast<long>(before), all.begin() + static_cast<long>(marker)};
   }
 
-  [[nodiscard]] std::filesystem::path dataDir() const { return home.path() / "Library/Application Support/Vistrelo"; }
+  [[nodiscard]] std::filesystem::path dataDir() const { return home.path() / ".local/share/vistrelo"; }
 
   TempFolder home;
   std::uint16_t port = freePort();

@@ -47,7 +47,7 @@ class RemoteDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(display.empty());
-    auto folder = home.path() / "Library/Application Support/Vistrelo";
+    auto folder = home.path() / ".local/share/vistrelo";
     std::filesystem::create_directories(folder);
     putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
     server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},

@@ -23,7 +23,7 @@
 namespace vistrelo::test {
 namespace {
 
-std::filesystem::path dataDir(const TempFolder& home) { return home.path() / "Library/Application Support/Vistrelo"; }
+std::filesystem::path dataDir(const TempFolder& home) { return home.path() / ".local/share/vistrelo"; }
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -169,7 +169,7 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   ServerProcess selftest(home.path(), {.args = {"--selftest"}});
   EXPECT_EQ(selftest.wait(), 0);
   EXPECT_EQ(selftest.lines(), std::vector<std::string>{lines::selftestOk()});
-  EXPECT_FALSE(std::filesystem::exists(home.path() / "Library"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
   ServerProcess help(home.path(), {.args = {"--help"}});
   EXPECT_EQ(help.wait(), 0);
   EXPECT_TRUE(help.waitForLine([](const std::string& line) { return line.starts_with("Usage: vistrelo-server"); }, 1s));

@@ -79,7 +79,7 @@ class Curtain : public ::testing::Test {
  protected:
   void SetUp() override {
     qputenv("HOME", QByteArray::fromStdString(home.path().string()));
-    const auto folder = home.path() / "Library/Application Support/Vistrelo";
+    const auto folder = home.path() / ".local/share/vistrelo";
     std::filesystem::create_directories(folder);
     putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
     recorder->server = QStringLiteral(VISTRELO_SERVER);

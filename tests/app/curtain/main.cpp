@@ -79,6 +79,7 @@ int showBelow(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--below") == 0) return showBelow(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  qunsetenv("XDG_DATA_HOME");  // the server's data goes under the HOME each test sets
   const bool listing = ::testing::GTEST_FLAG(list_tests);
   std::optional<vistrelo::test::Xvfb> x;
   if (!listing) {
