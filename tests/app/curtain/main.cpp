@@ -32,9 +32,11 @@ bool owned(const std::string& display, const char* selection) {
   return found;
 }
 
-// A desktop program that ends with this test program.
-void startTool(const QStringList& command) {
-  QProcess::startDetached(QStringLiteral("setpriv"), QStringList{"--pdeathsig", "KILL", "--"} + command);
+// A desktop program that ends with this test program, even when the test program dies.
+void startTool(QProcess& tool, const QStringList& command) {
+  tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  tool.setStandardOutputFile(QProcess::nullDevice());
+  tool.start(QStringLiteral("setpriv"), QStringList{"--pdeathsig", "KILL", "--"} + command);
 }
 
 // With --below this program is instead another desktop program: a red window that stands for
@@ -82,20 +84,29 @@ int main(int argc, char** argv) {
   qunsetenv("XDG_DATA_HOME");  // the server's data goes under the HOME each test sets
   const bool listing = ::testing::GTEST_FLAG(list_tests);
   std::optional<vistrelo::test::Xvfb> x;
+  std::string display;
   if (!listing) {
-    const auto display = vistrelo::test::startHighDisplay(x, "1280x800x24");
+    display = vistrelo::test::startHighDisplay(x, "1280x800x24");
     if (display.empty()) return 1;
     qputenv("DISPLAY", QByteArray::fromStdString(display));
-    QProcess::execute(QStringLiteral("xsetroot"), {"-solid", "#2060c0"});
-    startTool({"openbox"});
-    if (!owned(display, "WM_S0")) return 1;
-    startTool({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-               "--height", "28"});
-    if (!owned(display, "_NET_SYSTEM_TRAY_S0")) return 1;
   } else {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  QProcess windowManager, tray;
+  if (!listing) {
+    QProcess::execute(QStringLiteral("xsetroot"), {"-solid", "#2060c0"});
+    startTool(windowManager, {"openbox"});
+    if (!owned(display, "WM_S0")) return 1;
+    startTool(tray, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                     "--height", "28"});
+    if (!owned(display, "_NET_SYSTEM_TRAY_S0")) return 1;
+  }
+  const int failed = RUN_ALL_TESTS();
+  for (auto* tool : {&tray, &windowManager}) {
+    tool->kill();
+    tool->waitForFinished();
+  }
+  return failed;
 }
