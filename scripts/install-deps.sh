@@ -8,9 +8,11 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev
   libx11-dev libxext-dev libxdamage-dev libxrandr-dev libxcomposite-dev libxrender-dev
   libxfixes-dev libxtst-dev libxi-dev libxss-dev
-  libavahi-client-dev qt6-base-dev
+  libavahi-client-dev qt6-base-dev qt6-svg-dev libxcb1-dev
+  pkexec polkitd
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-xserver-utils x11-xkb-utils
+  openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi
   avahi-daemon avahi-utils dbus iproute2 curl
 )
 if [ "${1:-}" = "--with-bench" ]; then
