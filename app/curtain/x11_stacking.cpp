@@ -106,8 +106,10 @@ void passInputThroughFrame(WId window) {
 bool FrameWatch::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
   if (type != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7f) != XCB_REPARENT_NOTIFY) return false;
-  framed_(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+  // Mapped comes after the window manager has framed and set up the window, so what is done
+  // to the frame then is not undone by its own setup.
+  if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+  framed_(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
   return false;  // Qt needs the event too
 }
 

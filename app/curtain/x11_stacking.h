@@ -23,7 +23,7 @@ void keepDocksAbove(WId window);
 /// without this the frame would take the clicks that should reach the windows below.
 void passInputThroughFrame(WId window);
 
-/// Tells of every window of the app that the window manager puts into a frame.
+/// Tells of every window of the app that the window manager has framed and mapped.
 class FrameWatch : public QAbstractNativeEventFilter {
  public:
   explicit FrameWatch(std::function<void(WId)> framed) : framed_(std::move(framed)) {}

@@ -153,6 +153,25 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
   EXPECT_TRUE(near(uncovered.pixelColor(uncovered.width() / 2, uncovered.height() / 5), desktop));
 }
 
+TEST_F(Curtain, ItsTextsAndItsSymbolHaveAccessibleNames) {
+  askForCurtain(true);
+  ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
+  screenUntil("curtain-accessible", Qt::black);
+  // Qt registers with the accessibility bus in its own time, so ask until the app is there.
+  QString lines;
+  waitUntil([&] {
+    QProcess tree;
+    tree.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VISTRELO_SOURCE_DIR "/tests/app/support/atspi_tree.py"), "Vistrelo"});
+    waitUntil([&] { return tree.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+    lines = QString::fromUtf8(tree.readAllStandardOutput() + tree.readAllStandardError());
+    return lines.contains("Remote session active");
+  }, std::chrono::seconds(30));
+  EXPECT_TRUE(lines.contains("|Vistrelo privacy curtain\n")) << lines.toStdString();
+  EXPECT_TRUE(lines.contains("label|Remote session active")) << lines.toStdString();
+  EXPECT_TRUE(lines.contains("label|Click the Vistrelo icon in the system tray to show the screen.")) << lines.toStdString();
+  EXPECT_TRUE(lines.contains("image|Lock\n")) << lines.toStdString();
+}
+
 TEST_F(Curtain, EveryServerStartTakesItAway) {
   askForCurtain(true);
   ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));

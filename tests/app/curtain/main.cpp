@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
   } else {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // A session bus of its own, through which Qt finds the accessibility bus that the tests read.
+  QProcess sessionBus;
+  if (!listing) {
+    sessionBus.start(QStringLiteral("setpriv"), {"--pdeathsig", "KILL", "--", "dbus-daemon", "--session", "--nofork", "--print-address"});
+    if (!sessionBus.waitForReadyRead(10000)) return 1;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.readLine().trimmed());
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+  }
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   QApplication app(argc, argv);
   QProcess windowManager, tray;
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
     if (!owned(display, "_NET_SYSTEM_TRAY_S0")) return 1;
   }
   const int failed = RUN_ALL_TESTS();
-  for (auto* tool : {&tray, &windowManager}) {
+  for (auto* tool : {&tray, &windowManager, &sessionBus}) {
     tool->kill();
     tool->waitForFinished();
   }
