@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
+#include <QWidget>
 #include <QImage>
 #include <QProcess>
 
@@ -170,6 +173,29 @@ TEST_F(Curtain, ItsTextsAndItsSymbolHaveAccessibleNames) {
   EXPECT_TRUE(lines.contains("label|Remote session active")) << lines.toStdString();
   EXPECT_TRUE(lines.contains("label|Click the Vistrelo icon in the system tray to show the screen.")) << lines.toStdString();
   EXPECT_TRUE(lines.contains("image|Lock\n")) << lines.toStdString();
+}
+
+// The curtain's windows, as the app holds them.
+QList<QWidget*> curtainWindows() {
+  QList<QWidget*> windows;
+  for (auto* widget : QApplication::topLevelWidgets()) {
+    if (widget->windowTitle() == "Vistrelo privacy curtain") windows << widget;
+  }
+  return windows;
+}
+
+TEST_F(Curtain, ShownAgainOnTheSameScreensItIsNotRebuilt) {
+  askForCurtain(true);
+  ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
+  const auto built = curtainWindows();
+  ASSERT_EQ(built.size(), QGuiApplication::screens().size());
+  EXPECT_EQ(built[0]->geometry(), QGuiApplication::primaryScreen()->geometry());
+  askForCurtain(false);
+  ASSERT_TRUE(waitUntil([&] { return !host->curtainOn(); }));
+  askForCurtain(true);
+  ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
+  EXPECT_EQ(curtainWindows(), built);
+  EXPECT_TRUE(built[0]->isVisible());
 }
 
 TEST_F(Curtain, EveryServerStartTakesItAway) {

@@ -13,6 +13,7 @@
 
 #include "app/host/host.h"
 #include "tests/app/support/fake_services.h"
+#include "tests/app/support/scripted_host.h"
 #include "tests/app/support/qt_wait.h"
 #include "tests/support/temp_folder.h"
 #include "tests/system/harness.h"
@@ -41,12 +42,7 @@ class Supervision : public ::testing::Test {
     host.emplace(std::move(services));
   }
 
-  [[nodiscard]] QProcess* child() const {
-    for (auto* process : host->findChildren<QProcess*>()) {
-      if (process->state() == QProcess::Running) return process;
-    }
-    return nullptr;
-  }
+  [[nodiscard]] QProcess* child() const { return runningChild(*host); }
 
   // The process id of the running child, once there is one other than `not_`. With `serving`,
   // once it has printed its address, which also means it runs the server's program: until it

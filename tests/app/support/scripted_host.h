@@ -17,6 +17,14 @@
 
 namespace vistrelo::test {
 
+/// Host's child that runs now, or none.
+[[nodiscard]] inline QProcess* runningChild(const Host& host) {
+  for (auto* process : host.findChildren<QProcess*>()) {
+    if (process->state() == QProcess::Running) return process;
+  }
+  return nullptr;
+}
+
 class ScriptedHost {
  public:
   explicit ScriptedHost(const std::vector<QByteArray>& chunks) : recorder(std::make_shared<Recorder>()) {
@@ -43,13 +51,7 @@ class ScriptedHost {
     return read.wait(10000);
   }
 
-  /// The child that runs now, or none.
-  [[nodiscard]] QProcess* child() const {
-    for (auto* process : host->findChildren<QProcess*>()) {
-      if (process->state() == QProcess::Running) return process;
-    }
-    return nullptr;
-  }
+  [[nodiscard]] QProcess* child() const { return runningChild(*host); }
 
   TempFolder folder;
   std::shared_ptr<Recorder> recorder;
