@@ -65,10 +65,13 @@ class Xvfb {
 /// Starts an X server on a display number far above those Xvfb picks for itself, so that after
 /// it ends no other test's X server takes the number before the test starts the next one on it.
 /// Its display name, or empty.
-inline std::string startHighDisplay(std::optional<Xvfb>& x, const std::string& screen = "1600x900x24") {
+inline std::string startHighDisplay(std::optional<Xvfb>& x, const std::string& screen = "1600x900x24",
+                                    std::vector<std::string> extra = {}) {
   std::mt19937 random(std::random_device{}());
   for (int tries = 0; tries < 20; ++tries) {
-    x.emplace(screen, std::vector<std::string>{":" + std::to_string(1000 + random() % 30000)});
+    auto arguments = extra;
+    arguments.push_back(":" + std::to_string(1000 + random() % 30000));
+    x.emplace(screen, arguments);
     if (!x->display().empty()) return x->display();
   }
   return {};

@@ -1,5 +1,5 @@
-// The main of the curtain tests: a private X server with a real window manager (openbox) and a
-// system tray (trayer) on a solid blue desktop, then the Qt application on it.
+// The main of the app tests that need a desktop: a private X server with a window manager and a
+// tray, an accessibility bus, then the Qt application on it.
 
 #include <gtest/gtest.h>
 
@@ -8,36 +8,12 @@
 #include <QWidget>
 
 #include <cstdio>
-
 #include <cstring>
 #include <optional>
 
-#include "tests/support/xvfb.h"
-
-#include <X11/Xlib.h>
+#include "tests/app/support/desktop.h"
 
 namespace {
-
-// Whether the X server's selection (a window manager's, a tray's) gets an owner in time.
-bool owned(const std::string& display, const char* selection) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return false;
-  const Atom atom = XInternAtom(x, selection, False);
-  bool found = false;
-  for (int tries = 0; tries < 500 && !found; ++tries) {
-    found = XGetSelectionOwner(x, atom) != 0;
-    if (!found) usleep(20'000);
-  }
-  XCloseDisplay(x);
-  return found;
-}
-
-// A desktop program that ends with this test program, even when the test program dies.
-void startTool(QProcess& tool, const QStringList& command) {
-  tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  tool.setStandardOutputFile(QProcess::nullDevice());
-  tool.start(QStringLiteral("setpriv"), QStringList{"--pdeathsig", "KILL", "--"} + command);
-}
 
 // With --below this program is instead another desktop program: a red window that stands for
 // whatever the curtain covers, with its own X11 class, printing "shown" once it is drawn and
@@ -83,12 +59,11 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qunsetenv("XDG_DATA_HOME");  // the server's data goes under the HOME each test sets
   const bool listing = ::testing::GTEST_FLAG(list_tests);
-  std::optional<vistrelo::test::Xvfb> x;
-  std::string display;
+  std::optional<vistrelo::test::Desktop> desktop;
   if (!listing) {
-    display = vistrelo::test::startHighDisplay(x, "1280x800x24");
-    if (display.empty()) return 1;
-    qputenv("DISPLAY", QByteArray::fromStdString(display));
+    desktop.emplace();
+    if (desktop->display().empty()) return 1;
+    qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
   } else {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
@@ -102,19 +77,10 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   QApplication app(argc, argv);
-  QProcess windowManager, tray;
-  if (!listing) {
-    QProcess::execute(QStringLiteral("xsetroot"), {"-solid", "#2060c0"});
-    startTool(windowManager, {"openbox"});
-    if (!owned(display, "WM_S0")) return 1;
-    startTool(tray, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                     "--height", "28"});
-    if (!owned(display, "_NET_SYSTEM_TRAY_S0")) return 1;
-  }
+  if (desktop && !desktop->furnish()) return 1;
   const int failed = RUN_ALL_TESTS();
-  for (auto* tool : {&tray, &windowManager, &sessionBus}) {
-    tool->kill();
-    tool->waitForFinished();
-  }
+  desktop.reset();
+  sessionBus.kill();
+  sessionBus.waitForFinished();
   return failed;
 }

@@ -1,0 +1,121 @@
+// The built tray app as a person starts it: its icon in a real tray, the server as its child,
+// the warning icon while a permission is missing, and SIGTERM ending both.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include "tests/app/support/qt_wait.h"
+#include "tests/support/temp_folder.h"
+#include "tests/system/harness.h"
+
+// Last: it brings Xlib, whose macros (None, Status) collide with names in the headers above.
+#include "tests/app/support/desktop.h"
+
+namespace vistrelo::test {
+namespace {
+
+// The tray's corner of that display, four times enlarged and saved for a look.
+QImage trayCorner(const QString& display, const QString& name) {
+  const QString file = QStringLiteral(VISTRELO_SCREENSHOTS "/") + name + QStringLiteral(".png");
+  QDir().mkpath(QStringLiteral(VISTRELO_SCREENSHOTS));
+  QProcess::execute("import", {"-display", display, "-window", "root", file});
+  const QImage corner = QImage(file).copy(1160, 0, 120, 28);
+  corner.scaled(corner.size() * 4).save(file);
+  return corner;
+}
+
+// Whether some pixel of the picture passes the test.
+bool anyPixel(const QImage& picture, const std::function<bool(QColor)>& test) {
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (test(picture.pixelColor(x, y))) return true;
+    }
+  }
+  return false;
+}
+
+bool blue(QColor c) { return c.blue() > 150 && c.red() < 90; }             // the icon's binoculars
+bool orange(QColor c) { return c.red() > 200 && c.green() > 110 && c.blue() < 90; }  // a warning sign
+
+class VistreloApp : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (app.state() != QProcess::NotRunning) {
+      app.terminate();
+      app.waitForFinished();
+    }
+  }
+
+  void startApp(const std::string& display) {
+    std::filesystem::create_directories(home.path() / ".config/Vistrelo");
+    putFile(home.path() / ".config/Vistrelo/Vistrelo.conf", "[General]\nport=" + std::to_string(port) + "\n");
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.path().string()));
+    environment.insert("DISPLAY", QString::fromStdString(display));
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+      environment.remove(variable);
+    }
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(VISTRELO_APP, {});
+    ASSERT_TRUE(app.waitForStarted());
+  }
+
+  [[nodiscard]] std::string log() const {
+    return readFile(home.path() / ".local/state/vistrelo/vistrelo.log").value_or("");
+  }
+
+  // The server: the app's one child.
+  [[nodiscard]] qint64 serverPid() const {
+    const auto pid = std::to_string(app.processId());
+    const auto children = readFile("/proc/" + pid + "/task/" + pid + "/children").value_or("");
+    return children.empty() ? 0 : std::stoll(children);
+  }
+
+  TempFolder home;
+  std::uint16_t port = freePort();
+  QProcess app;
+};
+
+TEST_F(VistreloApp, ShowsItsIconInTheTrayAndSupervisesTheServer) {
+  startApp(qgetenv("DISPLAY").toStdString());
+  ASSERT_TRUE(waitUntil([&] { return log().find(":" + std::to_string(port) + "\n") != std::string::npos; }, std::chrono::seconds(20)))
+      << log();
+  QImage corner;
+  EXPECT_TRUE(waitUntil([&] {
+    corner = trayCorner(qEnvironmentVariable("DISPLAY"), "tray-icon");
+    return anyPixel(corner, blue);
+  }));
+  EXPECT_FALSE(anyPixel(corner, orange));
+}
+
+TEST_F(VistreloApp, AMissingPermissionShowsTheWarningIcon) {
+  Desktop withoutInput({"-extension", "XTEST"});
+  ASSERT_FALSE(withoutInput.display().empty());
+  ASSERT_TRUE(withoutInput.furnish());
+  startApp(withoutInput.display());
+  EXPECT_TRUE(waitUntil([&] { return anyPixel(trayCorner(QString::fromStdString(withoutInput.display()), "tray-warning"), orange); },
+                        std::chrono::seconds(20)));
+  app.terminate();  // while its X server is still there
+  app.waitForFinished();
+}
+
+TEST_F(VistreloApp, SigtermEndsTheAppAndItsServer) {
+  startApp(qgetenv("DISPLAY").toStdString());
+  ASSERT_TRUE(waitUntil([&] { return log().find("https://") != std::string::npos; }, std::chrono::seconds(20)));
+  const auto server = serverPid();
+  ASSERT_NE(server, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  ASSERT_TRUE(app.waitForFinished(10000));
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(server))) << "the server outlived the app";
+}
+
+}  // namespace
+}  // namespace vistrelo::test
