@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "tests/app/support/desktop.h"
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   }
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
-  QApplication app(argc, argv);
+  auto app = std::make_unique<QApplication>(argc, argv);
   if (desktop && !desktop->furnish()) return 1;
   const int failed = RUN_ALL_TESTS();
+  app.reset();  // while its X server still runs, so it can say goodbye properly
   desktop.reset();
   sessionBus.kill();
   sessionBus.waitForFinished();
