@@ -142,9 +142,10 @@ void Host::handleLine(const QString& line) {
       emit pairRequested(text(parsed.pin), text(parsed.name));
       break;
     case Kind::PairOpen:
-      setPairOpen(true);
+      // The time first: views redraw the countdown when pairOpen changes.
       pairOpenAt_ = services_.now();
       trustedBefore_ = files_.trustedIds();
+      setPairOpen(true);
       break;
     case Kind::PairClosed:
       setPairOpen(false);
