@@ -106,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, RuleTable, ::testing::Values(
     Case{"ALineWithoutItsLineFeedDoesNothingYet", {"Error: port 8080 not usable"}, unchanged, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST(StatusLines, ViewsHearOfTheOpenWindowWithItsTimeAlreadySet) {
+  ScriptedHost scripted({"PAIR-OPEN\n"});
+  ASSERT_TRUE(scripted.start());
+  scripted.recorder->now = scripted.recorder->now.addSecs(61);
+  QDateTime seen;
+  QObject::connect(&*scripted.host, &Host::pairOpenChanged, [&] { seen = scripted.host->pairOpenAt(); });
+  ASSERT_TRUE(scripted.next());
+  EXPECT_EQ(seen, scripted.recorder->now);
+}
+
 TEST(StatusLines, ASecondPairOpenRestartsTheCountdown) {
   ScriptedHost scripted({"PAIR-OPEN\n", "PAIR-OPEN\n"});
   ASSERT_TRUE(scripted.start());
