@@ -7,19 +7,19 @@
 
 namespace vistrelo {
 
+// The screen less the space that docks reserve: the panel with the tray stays uncovered, and
+// the curtain is no window that fills its screen, which window managers such as openbox would
+// lift above the docks as a fullscreen window.
 QList<QRect> screenFrames() {
   QList<QRect> frames;
-  for (const auto* screen : QGuiApplication::screens()) frames.append(screen->geometry());
+  for (const auto* screen : QGuiApplication::screens()) frames.append(screen->availableGeometry());
   return frames;
 }
 
 CurtainWindows::CurtainWindows()
-    : watch_(std::make_unique<FrameWatch>([this](WId framed) {
+    : watch_(std::make_unique<FrameWatch>([this](WId mapped) {
         for (const auto& window : windows_) {
-          if (window->isVisible() && window->winId() == framed) {
-            passInputThroughFrame(framed);
-            keepDocksAbove(framed);  // now that the window manager stacks it
-          }
+          if (window->isVisible() && window->winId() == mapped) settleCurtainWindow(mapped);
         }
       })) {
   QCoreApplication::instance()->installNativeEventFilter(watch_.get());
@@ -32,7 +32,7 @@ void CurtainWindows::build() {
   frames_ = screenFrames();
   for (const auto& frame : frames_) {
     auto window = std::make_unique<CurtainView>(frame);
-    prepareCurtainWindow(window->winId());
+    (void)window->winId();  // made now, so that showing it costs nothing more
     window->setGeometry(frame);
     windows_.push_back(std::move(window));
   }
@@ -41,9 +41,12 @@ void CurtainWindows::build() {
 void CurtainWindows::show() {
   if (frames_ != screenFrames()) build();
   for (const auto& window : windows_) {
+    const bool shown = window->isVisible();
+    // Unmapping took the window's desktop and states away: they go back before it is mapped.
+    if (!shown) prepareCurtainWindow(window->winId());
     window->show();
     window->raise();
-    keepDocksAbove(window->winId());
+    if (shown) keepCurtainBelowDocks(window->winId());  // a new one settles once it is mapped
   }
 }
 

@@ -29,7 +29,7 @@ class CurtainWindows : public Curtain {
   std::unique_ptr<FrameWatch> watch_;  // the screens' frames the windows were built for, in the screens' order
 };
 
-/// The frames of the screens now, in the system's order.
+/// The frames the curtain covers now, one per screen, in the system's order.
 [[nodiscard]] QList<QRect> screenFrames();
 
 }  // namespace vistrelo

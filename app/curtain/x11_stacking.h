@@ -1,8 +1,7 @@
 #pragma once
-// Where the curtain stands among the desktop's windows. Window managers that follow EWMH keep
-// docks (the panel with the tray) and "above" windows in one layer, ordered by who was raised
-// last; the curtain asks to be above every normal window but below the docks, so the tray
-// stays visible over it. Elsewhere than on X11 these do nothing.
+// The curtain windows among the desktop's windows, on X11: Qt's X connection handed to the back
+// end's window layers, and the moment the window manager has mapped a window. Elsewhere than on
+// X11 these do nothing.
 
 #include <QAbstractNativeEventFilter>
 #include <QWidget>
@@ -11,26 +10,24 @@
 
 namespace vistrelo {
 
-/// Before the window is first mapped: on every desktop, in the above layer, kept out of task
-/// bars and pagers.
+/// Before the window is first mapped: on every desktop, above normal windows, out of task bars.
 void prepareCurtainWindow(WId window);
 
-/// After it is mapped: restacked just below the lowest dock, if there is one.
-void keepDocksAbove(WId window);
+/// Once mapped: its frame letting clicks through, the window below the docks.
+void settleCurtainWindow(WId window);
 
-/// After the window manager put it in a frame: the frame lets clicks through as the window does.
-/// Window managers such as openbox give the frame no share of the window's input shape, so
-/// without this the frame would take the clicks that should reach the windows below.
-void passInputThroughFrame(WId window);
+/// Below the docks, if it stands above one.
+void keepCurtainBelowDocks(WId window);
 
-/// Tells of every window of the app that the window manager has framed and mapped.
+/// Tells of every window of the app that the window manager has framed and mapped; doing
+/// anything to the frame earlier may be undone by the window manager's own setup.
 class FrameWatch : public QAbstractNativeEventFilter {
  public:
-  explicit FrameWatch(std::function<void(WId)> framed) : framed_(std::move(framed)) {}
+  explicit FrameWatch(std::function<void(WId)> mapped) : mapped_(std::move(mapped)) {}
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
-  std::function<void(WId)> framed_;
+  std::function<void(WId)> mapped_;
 };
 
 }  // namespace vistrelo

@@ -189,13 +189,20 @@ TEST_F(Curtain, ShownAgainOnTheSameScreensItIsNotRebuilt) {
   ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
   const auto built = curtainWindows();
   ASSERT_EQ(built.size(), QGuiApplication::screens().size());
-  EXPECT_EQ(built[0]->geometry(), QGuiApplication::primaryScreen()->geometry());
+  EXPECT_EQ(built[0]->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
   askForCurtain(false);
   ASSERT_TRUE(waitUntil([&] { return !host->curtainOn(); }));
   askForCurtain(true);
   ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
   EXPECT_EQ(curtainWindows(), built);
   EXPECT_TRUE(built[0]->isVisible());
+  askForCurtain(true);  // once more while it is up: brought to the front, below the tray still
+  EXPECT_TRUE(waitUntil([&] {
+    const auto shot = screenshot("curtain-shown-twice");
+    return near(shot.pixelColor(shot.width() / 2, shot.height() / 5), Qt::black) &&
+           !near(shot.pixelColor(shot.width() - 60, 14), Qt::black);
+  })) << "the tray is covered";
+  EXPECT_EQ(curtainWindows(), built);
 }
 
 TEST_F(Curtain, EveryServerStartTakesItAway) {

@@ -43,7 +43,7 @@ class Desktop {
     start(windowManager_, environment, {"openbox"});
     if (!owned("WM_S0")) return false;
     start(tray_, environment, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                               "--height", "28"});
+                               "--height", "28", "--SetPartialStrut", "true"});
     return owned("_NET_SYSTEM_TRAY_S0");
   }
 
