@@ -163,13 +163,22 @@ class Server {
 /// vistrelo-phone run to its end, typing into it what feed returns once it has started.
 struct PhoneRun {
   int status = -1;
-  std::string output;
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
+
+std::string readToEnd(int fd) {
+  std::string all;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  return all;
+}
 
 PhoneRun runPhone(const std::filesystem::path& config, std::vector<std::string> args,
                   const std::function<std::string()>& feed = {}) {
-  int input[2], output[2];
-  if (pipe(input) != 0 || pipe(output) != 0) return {};
+  int input[2], output[2], errors[2];
+  if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) return {};
   args.insert(args.begin(), VISTRELO_PHONE);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -182,23 +191,23 @@ PhoneRun runPhone(const std::filesystem::path& config, std::vector<std::string> 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-  posix_spawn_file_actions_addclose(&actions, input[1]);
-  posix_spawn_file_actions_addclose(&actions, output[0]);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  for (int fd : {input[1], output[0], errors[0]}) posix_spawn_file_actions_addclose(&actions, fd);
   pid_t pid = -1;
   bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(input[0]);
   close(output[1]);
+  close(errors[1]);
   PhoneRun run;
   if (spawned && feed) {
     std::string line = feed() + "\n";
     (void)!write(input[1], line.data(), line.size());
   }
   close(input[1]);
-  char buffer[4096];
-  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(got));
-  close(output[0]);
+  // The tool writes little: standard error cannot fill its pipe while standard output is read.
+  run.output = readToEnd(output[0]);
+  run.errors = readToEnd(errors[0]);
   int status = 0;
   if (spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
@@ -212,7 +221,7 @@ TEST(Pairing, ThePhoneToolPairsByTheCodeTheServerPrintedAndItsTokenWorksAtOnce) 
   std::string code;
   PhoneRun paired = runPhone(config, {"pair", endpoint, "--name", "Anna's phone", "--loc", "48.2,16.37"},
                              [&] { return code = server.pin(1); });
-  ASSERT_EQ(paired.status, 0) << paired.output;
+  ASSERT_EQ(paired.status, 0) << paired.errors;
   ASSERT_TRUE(server.process->waitForLine(lines::pairClosed()));
 
   auto lines = server.process->lines();
@@ -234,7 +243,7 @@ TEST(Pairing, ThePhoneToolPairsByTheCodeTheServerPrintedAndItsTokenWorksAtOnce) 
   }
 
   PhoneRun hello = runPhone(config, {"hello", endpoint});
-  ASSERT_EQ(hello.status, 0) << hello.output;
+  ASSERT_EQ(hello.status, 0) << hello.errors;
   EXPECT_EQ(json::parse(hello.output, nullptr, false)["ok"], true) << hello.output;
 }
 
@@ -250,7 +259,88 @@ TEST(Pairing, ThePhoneToolRefusesAServerWhoseCertificateChanged) {
   ASSERT_TRUE(server.listening);
   PhoneRun refused = runPhone(config, {"hello", endpoint});
   EXPECT_NE(refused.status, 0);
-  EXPECT_THAT(refused.output, ::testing::HasSubstr("not the one paired with"));
+  EXPECT_THAT(refused.errors, ::testing::HasSubstr("not the one paired with"));
+  EXPECT_THAT(refused.errors, ::testing::HasSubstr("pair again: vistrelo-phone forget " + endpoint +
+                                                   " && vistrelo-phone pair " + endpoint));
+}
+
+TEST(PhoneTool, HelpGoesToStandardOutputWithEveryCommandAndOption) {
+  TempFolder config;
+  PhoneRun help = runPhone(config.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.errors, IsEmpty());
+  for (const char* word : {"pair", "hello", "input", "snapshot", "list", "forget", "--code", "--name", "--loc"}) {
+    EXPECT_THAT(help.output, ::testing::HasSubstr(word));
+  }
+  for (std::vector<std::string> misuse : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"hello"}, {"list", "extra"}, {"pair", "127.0.0.1:1", "--bogus"}, {"pair", "127.0.0.1:1", "--name"}}) {
+    PhoneRun run = runPhone(config.path(), misuse);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(misuse);
+    EXPECT_THAT(run.errors, ::testing::HasSubstr("Usage: vistrelo-phone"));
+    EXPECT_THAT(run.output, IsEmpty());
+  }
+}
+
+TEST(PhoneTool, ACodeThatIsNotSixDigitsNeverReachesTheServer) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  std::filesystem::path config = server.home.path() / "phone";
+  for (const char* code : {"12345", "1234567", "12a456"}) {
+    PhoneRun refused;
+    EXPECT_THAT(server.linesOf([&] { refused = runPhone(config, {"pair", endpoint, "--code", code}); }), IsEmpty());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.errors, ::testing::HasSubstr("a code is six digits"));
+  }
+  // A typo at the prompt is asked again, not sent: the pairing then succeeds at the first try.
+  PhoneRun typed = runPhone(config, {"pair", endpoint}, [&] { return "12 456\n" + server.pin(1); });
+  ASSERT_EQ(typed.status, 0) << typed.errors;
+  EXPECT_THAT(typed.errors, ::testing::HasSubstr("A code is six digits."));
+  EXPECT_EQ(server.count("PAIR-END"), 1u);
+  EXPECT_EQ(json::parse(readAll(server.dataDir() / "lockout.json"), nullptr, false), json::object());
+}
+
+TEST(PhoneTool, HelloFailsWhenTheServerNoLongerKnowsThePhone) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  std::filesystem::path config = server.home.path() / "phone";
+  PhoneRun stranger = runPhone(config, {"hello", endpoint});
+  EXPECT_EQ(stranger.status, 1);
+  EXPECT_THAT(stranger.errors, ::testing::HasSubstr("not paired with " + endpoint));
+  ASSERT_EQ(runPhone(config, {"pair", endpoint}, [&] { return server.pin(1); }).status, 0);
+
+  // Its user removes the phone on the computer.
+  putFile(server.dataDir() / "trusted.json", "{}");
+  server.restart();
+  ASSERT_TRUE(server.listening);
+  PhoneRun removed = runPhone(config, {"hello", endpoint});
+  EXPECT_EQ(removed.status, 1);
+  EXPECT_EQ(json::parse(removed.output, nullptr, false)["ok"], false) << removed.output;
+  EXPECT_THAT(removed.errors, ::testing::HasSubstr("does not know this phone"));
+  EXPECT_THAT(removed.errors, ::testing::HasSubstr("vistrelo-phone pair " + endpoint));
+}
+
+TEST(PhoneTool, ListAndForgetTheServersItPairedWith) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  std::filesystem::path config = server.home.path() / "phone";
+  EXPECT_THAT(runPhone(config, {"list"}).output, IsEmpty());
+  ASSERT_EQ(runPhone(config, {"pair", endpoint}, [&] { return server.pin(1); }).status, 0);
+
+  PhoneRun listed = runPhone(config, {"list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.output, endpoint + " certificate " + server.fingerprint + "\n");
+
+  PhoneRun forgot = runPhone(config, {"forget", endpoint});
+  EXPECT_EQ(forgot.status, 0) << forgot.errors;
+  EXPECT_THAT(forgot.output, ::testing::HasSubstr("until its user removes it"));
+  EXPECT_THAT(runPhone(config, {"list"}).output, IsEmpty());
+  EXPECT_EQ(json::parse(readAll(config / "vistrelo-phone/servers.json"), nullptr, false), json::object());
+  PhoneRun again = runPhone(config, {"forget", endpoint});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_THAT(again.errors, ::testing::HasSubstr("not paired with " + endpoint));
 }
 
 TEST(Pairing, AWrongCodeIsRefusedAndNothingIsTrusted) {
@@ -263,7 +353,7 @@ TEST(Pairing, AWrongCodeIsRefusedAndNothingIsTrusted) {
     return code;
   });
   EXPECT_NE(run.status, 0);
-  EXPECT_THAT(run.output, ::testing::HasSubstr("the code was wrong"));
+  EXPECT_THAT(run.errors, ::testing::HasSubstr("the code was wrong"));
   EXPECT_FALSE(std::filesystem::exists(server.dataDir() / "trusted.json"));
   EXPECT_FALSE(std::filesystem::exists(config / "vistrelo-phone/servers.json"));
 }

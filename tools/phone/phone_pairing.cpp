@@ -32,10 +32,6 @@ std::optional<json> answer(const std::optional<Reply>& reply) {
   return body;
 }
 
-bool isCode(const std::string& code) {
-  return code.size() == 6 && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 /// The six exchanges on one connection; empty on success.
 std::string proveCode(HttpsClient& client, const std::string& sid, const std::string& tokenHash,
                       const std::string& code) {
@@ -64,6 +60,10 @@ std::string proveCode(HttpsClient& client, const std::string& sid, const std::st
 }
 
 }  // namespace
+
+bool isCode(std::string_view code) {
+  return code.size() == 6 && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); });
+}
 
 Paired pair(const Endpoint& endpoint, const Introduction& introduction,
             const std::function<std::string()>& askCode) {

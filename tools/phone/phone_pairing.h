@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tools/phone/https_client.h"
@@ -23,6 +24,9 @@ struct Paired {
   std::optional<Pin> pin;
   std::string error;
 };
+
+/// Whether the text is a code the computer can show: exactly six decimal digits.
+[[nodiscard]] bool isCode(std::string_view code);
 
 /// Pairs with the server. askCode is called once the computer shows its code; a new connection
 /// is opened after it, since typing may outlast the server's idle deadline, and must show the
