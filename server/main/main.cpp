@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "server/capture/capture_checks.h"
 #include "server/input/input_checks.h"
 #include "server/main/command_line.h"
+#include "server/main/device_commands.h"
 #include "server/main/run_server.h"
 #include "server/main/selftest.h"
 #include "server/network/network_checks.h"
@@ -16,34 +18,92 @@ namespace {
 
 constexpr const char* usage =
     "Usage: vistrelo-server [PORT]\n"
-    "       vistrelo-server --selftest | --help | --version\n"
+    "       vistrelo-server devices | allow DEVICE | block DEVICE | remove DEVICE\n"
+    "       vistrelo-server --selftest | --help | --version\n";
+
+constexpr const char* help =
     "\n"
-    "Serves this computer's screen and takes input over HTTPS (TLS 1.3) for phones\n"
-    "paired with a six-digit code. PORT defaults to 8080.\n"
+    "Serves this computer's screen and takes input over HTTPS (TLS 1.3) for phones paired with a\n"
+    "six-digit code. PORT defaults to 8080; 0 takes any free port, and the port really bound is\n"
+    "the one printed and advertised. docs/protocol.md describes what a phone sends.\n"
+    "\n"
+    "Commands:\n"
+    "  devices        list the paired phones: token-hash prefix, allowed or blocked, name\n"
+    "  allow DEVICE   let a blocked phone in again (DEVICE: the beginning of its token hash)\n"
+    "  block DEVICE   keep a phone out but remember it, so it can be allowed without pairing\n"
+    "  remove DEVICE  forget a phone; it must pair again\n"
+    "  A running server takes these changes at its next start.\n"
+    "  --selftest     check the server's own logic and print \"selftest ok\"\n"
     "\n"
     "Environment:\n"
-    "  VISTRELO_MANUAL_PAIR=1   pairing only while the window is opened by SIGUSR1\n"
-    "  VISTRELO_SLEEP           (any value) do not keep the computer awake\n"
-    "  VISTRELO_LID=1           keep serving with the lid closed (virtual display)\n"
-    "  VISTRELO_IDENTITY_PASSPHRASE   passphrase of the identity archive\n"
+    "  VISTRELO_MANUAL_PAIR=1        phones pair only while the window is opened (SIGUSR1)\n"
+    "  VISTRELO_SLEEP                (any value) do not keep the computer awake\n"
+    "  VISTRELO_LID=1                keep serving with the lid closed (virtual display)\n"
+    "  VISTRELO_COMMAND_KEY=super    the phone's Command key presses Super, not Control\n"
+    "  VISTRELO_IDENTITY_PASSPHRASE  passphrase of identity.p12 (default zobrilak)\n"
+    "  DISPLAY                       the X display to serve\n"
+    "  HOME                          holds the data folder\n"
     "\n"
-    "Signals: SIGUSR1 opens the pairing window, SIGUSR2 ends pairing and closes it.\n";
+    "Signals:\n"
+    "  SIGUSR1   open the pairing window for 120 seconds (again: restart the 120 seconds)\n"
+    "  SIGUSR2   end the pairing in progress and close the window\n"
+    "  SIGTERM   end the server\n"
+    "\n"
+    "Files, in HOME/Library/Application Support/Vistrelo (mode 0700, each file 0600):\n"
+    "  identity.p12   TLS key and certificate; delete it for a new identity (phones pair again)\n"
+    "  trusted.json   the phones allowed now (SHA-256 of each token to its name)\n"
+    "  known.json     every phone paired and not removed, allowed or not\n"
+    "  lockout.json   recent failed pairings per source\n"
+    "\n"
+    "Status lines on standard output (the tray app reads them):\n"
+    "  https://ADDRESS:PORT          one per IPv4 address, once serving\n"
+    "  Certificate: FINGERPRINT      SHA-256 of the certificate, to compare with the phone's\n"
+    "  Data folder: PATH             where the files above are\n"
+    "  Input: AX yes|no, post yes|no  whether input can be injected\n"
+    "  NOTE: Screen Recording missing / NOTE: Accessibility missing   the screen cannot be\n"
+    "                                read / input cannot be injected; the next line says why\n"
+    "  NOTE: ...                     other conditions, each with its cause\n"
+    "  PAIR-OPEN / PAIR-CLOSED       the pairing window opened / closed\n"
+    "  PAIR-FROM IP LAT LON          a phone starts pairing (\"- -\" without a location)\n"
+    "  PAIR CODE NAME                the code to show for that phone\n"
+    "  Paired: NAME                  the phone is trusted\n"
+    "  PAIR-END                      the pairing session ended\n"
+    "  CURTAIN 1 / CURTAIN 0         the phone raised / lowered the privacy curtain\n"
+    "  Capture running / Capture error: WHY / Capture stopped: WHY / Capture stuck - restarting\n"
+    "  Virtual display on / off / failed   closed-lid mode\n"
+    "  Error: ...                    the server cannot go on (the next line says why) and exits 1\n"
+    "\n"
+    "Exit status: 0 after --help, --version, a passing --selftest or a device command; 1 after an\n"
+    "error; 2 for a command line that makes no sense; 3 when the capture is stuck.\n";
+
+int misused(const std::string& problem) {
+  std::fprintf(stderr, "vistrelo-server: %s\n%sTry vistrelo-server --help for more.\n", problem.c_str(), usage);
+  return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  switch (vistrelo::modeOf(args)) {
-    case vistrelo::Mode::selftest:
+  using vistrelo::Mode;
+  auto line = vistrelo::parseCommandLine({argv + 1, argv + argc});
+  switch (line.mode) {
+    case Mode::selftest:
       return vistrelo::selftest(
           {vistrelo::coreChecks(), vistrelo::pairingChecks(), vistrelo::inputChecks(), vistrelo::captureChecks()});
-    case vistrelo::Mode::help:
-      std::fputs(usage, stdout);
+    case Mode::help:
+      std::printf("%s%s", usage, help);
       return 0;
-    case vistrelo::Mode::version:
+    case Mode::version:
       std::puts("vistrelo-server " VISTRELO_VERSION);
       return 0;
-    case vistrelo::Mode::serve:
-      vistrelo::runServer(args);
+    case Mode::misuse:
+      return misused(line.problem);
+    case Mode::devices:
+    case Mode::allow:
+    case Mode::block:
+    case Mode::remove:
+      return vistrelo::runDeviceCommand(vistrelo::configOf(line.port, vistrelo::processEnvironment).folder, line);
+    case Mode::serve:
+      vistrelo::runServer(line.port);
   }
 }

@@ -26,7 +26,6 @@
 #include "server/input/input_queue.h"
 #include "server/input/key_table.h"
 #include "server/input/local_use.h"
-#include "server/main/command_line.h"
 #include "server/main/keep_awake.h"
 #include "server/main/session_backend.h"
 #include "server/network/computer_name.h"
@@ -111,14 +110,14 @@ void printAddresses(const Server& server) {
 
 }  // namespace
 
-void runServer(const std::vector<std::string>& args) {
+void runServer(std::uint16_t port) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   umask(077);
   // A write to an X server or a peer that went away must fail that write, not end the server.
   signal(SIGPIPE, SIG_IGN);
 
   asio::io_context q;
-  Server server{.q = q, .config = configOf(portOf(args), processEnvironment)};
+  Server server{.q = q, .config = configOf(port, processEnvironment)};
   const Backend backend = sessionBackend(processEnvironment);
   server.after = asioTimers(q);
   server.newTimer = asioTimerMaker(q);

@@ -5,27 +5,56 @@
 namespace vistrelo {
 namespace {
 
-TEST(CommandLine, OnlyTheFirstArgumentCounts) {
+TEST(CommandLine, OneArgumentChoosesTheModeOrThePort) {
   struct Case {
     std::vector<std::string> args;
     Mode mode;
-    std::uint16_t port;
+    std::uint16_t port = 8080;
+    std::string device = "";
   } cases[] = {
-      {{}, Mode::serve, 8080},
-      {{""}, Mode::serve, 8080},
-      {{"abc"}, Mode::serve, 8080},
-      {{"70000"}, Mode::serve, 8080},
-      {{"-5"}, Mode::serve, 8080},
+      {{}, Mode::serve},
+      {{""}, Mode::serve},
+      {{"abc"}, Mode::serve},
+      {{"70000"}, Mode::serve},
+      {{"-5"}, Mode::serve},
       {{"8443"}, Mode::serve, 8443},
       {{"+8443"}, Mode::serve, 8443},
-      {{"8443", "--selftest"}, Mode::serve, 8443},
-      {{"--selftest", "8443"}, Mode::selftest, 8080},
-      {{"--help"}, Mode::help, 8080},
-      {{"--version"}, Mode::version, 8080},
+      {{"0"}, Mode::serve, 0},
+      {{"--selftest"}, Mode::selftest},
+      {{"--help"}, Mode::help},
+      {{"-h"}, Mode::help},
+      {{"--version"}, Mode::version},
+      {{"devices"}, Mode::devices},
+      {{"allow", "0a1b"}, Mode::allow, 8080, "0a1b"},
+      {{"block", "0a1b"}, Mode::block, 8080, "0a1b"},
+      {{"remove", "0a1b"}, Mode::remove, 8080, "0a1b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(modeOf(c.args), c.mode) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(portOf(c.args), c.port) << ::testing::PrintToString(c.args);
+    auto line = parseCommandLine(c.args);
+    EXPECT_EQ(line.mode, c.mode) << ::testing::PrintToString(c.args) << " " << line.problem;
+    EXPECT_EQ(line.port, c.port) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.device, c.device) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(CommandLine, UnknownOptionsAndExtraArgumentsAreMisuseWithTheReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"--port"}, "unknown option --port"},
+      {{"-p"}, "unknown option -p"},
+      {{"8443", "--selftest"}, "unexpected argument --selftest"},
+      {{"8443", "9000"}, "unexpected argument 9000"},
+      {{"--selftest", "8443"}, "unexpected argument 8443"},
+      {{"devices", "all"}, "unexpected argument all"},
+      {{"allow"}, "allow needs the device: its token hash, or enough of its beginning"},
+      {{"remove", "0a", "0b"}, "unexpected argument 0b"},
+  };
+  for (const auto& c : cases) {
+    auto line = parseCommandLine(c.args);
+    EXPECT_EQ(line.mode, Mode::misuse) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.problem, c.problem);
   }
 }
 
