@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "server/capture/screen.h"
 #include "server/input/events.h"
@@ -18,6 +19,7 @@ namespace vistrelo {
 struct Permissions {
   bool screen = false;
   bool input = false;
+  std::string screenCause, inputCause;  // why each is missing, for a person; empty when it is not
 };
 
 struct Backend {

@@ -119,6 +119,16 @@ std::string mouseWatchUnavailable() {
   return "NOTE: mouse watching unavailable, the pointer stays hidden when the computer is used directly";
 }
 
+std::string cause(std::string_view why) { return joined("Cause: ", why); }
+std::string certificate(std::string_view fingerprint) { return joined("Certificate fingerprint: ", fingerprint); }
+std::string dataFolder(std::string_view path) { return joined("Data folder: ", path); }
+std::string keepAwakeUnavailable(std::string_view why) { return joined("NOTE: keep-awake unavailable, ", why); }
+
+std::string noMdnsDaemon() {
+  return "NOTE: no mDNS daemon (avahi-daemon) is running, so phones cannot find this computer by "
+         "themselves; it is advertised as soon as one starts";
+}
+
 std::string pairOpen() { return std::string(pairOpenLine); }
 std::string pairClosed() { return std::string(pairClosedLine); }
 

@@ -52,6 +52,14 @@ namespace lines {
 [[nodiscard]] std::string address(std::string_view ip, std::uint16_t port);
 [[nodiscard]] std::string listenerError(std::string_view description);
 [[nodiscard]] std::string mouseWatchUnavailable();
+/// Written right after a note or an error whose own text leaves its cause unsaid.
+[[nodiscard]] std::string cause(std::string_view why);
+/// At start-up, for a person to compare with what the phone shows.
+[[nodiscard]] std::string certificate(std::string_view fingerprint);
+[[nodiscard]] std::string dataFolder(std::string_view path);
+[[nodiscard]] std::string keepAwakeUnavailable(std::string_view why);
+/// The server is not advertised until an mDNS daemon appears, and then is at once.
+[[nodiscard]] std::string noMdnsDaemon();
 [[nodiscard]] std::string pairOpen();
 [[nodiscard]] std::string pairClosed();
 /// The location as "%.3f %.3f" whatever the locale, or "- -" without one.

@@ -2,6 +2,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "backend/x11/display_problem.h"
 #include "backend/x11/permissions.h"
 
 namespace vistrelo {
@@ -23,9 +24,13 @@ bool hasXTest(::Display* display) {
 
 Permissions checkPermissions() {
   ::Display* display = XOpenDisplay(nullptr);
-  if (!display) return {};
+  if (!display) return {.screenCause = unopenedDisplay(), .inputCause = unopenedDisplay()};
   Permissions permissions{.screen = readable(display), .input = hasXTest(display)};
   XCloseDisplay(display);
+  if (!permissions.screen) permissions.screenCause = "the screen of the X display " + displayName() + " cannot be read";
+  if (!permissions.input) {
+    permissions.inputCause = "the X display " + displayName() + " has no XTEST extension, which sending input needs";
+  }
   return permissions;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend/x11/desktop_scale.h"
+#include "backend/x11/display_problem.h"
 #include "backend/x11/x11_errors.h"
 #include "server/capture/cursor_overlay.h"
 
@@ -77,6 +78,7 @@ class X11Screen final : public Screen {
     quietX11Errors();
     dpy_ = XOpenDisplay(nullptr);
     if (dpy_) onConnectionLost(dpy_, &lost_);
+    if (!dpy_) problem_ = unopenedDisplay();
   }
 
   ~X11Screen() override {
@@ -86,7 +88,7 @@ class X11Screen final : public Screen {
   }
 
   Listing displays() override {
-    if (!dpy_) return {};
+    if (!dpy_) return {.problem = problem_};
     Listing listing{.readable = true};
     auto root = DefaultRootWindow(dpy_);
     int screen = DefaultScreen(dpy_);
@@ -279,7 +281,7 @@ class X11Screen final : public Screen {
         return false;
       }
     }
-    if (lost_) onStop_("X display connection lost");
+    if (lost_) onStop_("the connection to the X display " + std::string(DisplayString(dpy_)) + " was lost (its X server ended)");
     return !lost_;
   }
 
@@ -388,6 +390,7 @@ class X11Screen final : public Screen {
   OutputSize frame_;  // the size of the frames handed over
   FrameHandler onFrame_;
   StopHandler onStop_;
+  std::string problem_;  // why there is no display connection
   XShmSegmentInfo shm_{};
   XImage* image_ = nullptr;
   bool attached_ = false;

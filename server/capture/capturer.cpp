@@ -18,8 +18,8 @@ std::optional<std::string> Capturer::begin(bool cursor) {
   auto listing = screen_->displays();
   auto chosen = chooseDisplay(listing.displays, listing.mainId);
   if (!chosen) {
-    return std::string("no display found (") +
-           (listing.readable ? "display asleep" : "Screen Recording not allowed") + ")";
+    auto why = listing.readable ? "display asleep" : listing.problem.empty() ? "the screen cannot be read" : listing.problem;
+    return "no display found (" + why + ")";
   }
   size_ = outputSize(chosen->width, chosen->height);
   cfg_ = {.width = size_.width, .height = size_.height, .showsCursor = cursor};

@@ -22,6 +22,7 @@ struct Listing {
   std::vector<Display> displays;  // the active ones, in the back end's order
   std::uint32_t mainId = 0;
   bool readable = false;          // the screen could be opened and read at all
+  std::string problem;            // when it could not: why, for a person
 };
 
 enum class FrameStatus { complete, idle };

@@ -4,10 +4,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 namespace vistrelo {
 
 /// Starts a logind idle and sleep inhibitor that lasts while the process holder lives (the
-/// server by default) and then ends by itself. Never waited for; a missing tool is ignored.
-void startKeepAwake(pid_t holder = ::getpid());
+/// server by default) and then ends by itself. Never waited for. Why it cannot, when a tool it
+/// needs is missing.
+[[nodiscard]] std::optional<std::string> startKeepAwake(pid_t holder = ::getpid());
 
 }  // namespace vistrelo

@@ -32,6 +32,7 @@
 #include "server/network/connection.h"
 #include "server/network/dns_sd.h"
 #include "server/network/lan_ips.h"
+#include "server/network/port_problem.h"
 #include "server/network/serial_queue.h"
 #include "server/network/tls_identity.h"
 #include "server/network/transport_asio.h"
@@ -45,8 +46,9 @@ namespace {
 
 constexpr auto screensaverCheckEvery = std::chrono::seconds(5);
 
-[[noreturn]] void fail(const std::string& line) {
+[[noreturn]] void fail(const std::string& line, const std::string& why = "") {
   say(line);
+  if (!why.empty()) say(lines::cause(why));
   std::exit(1);
 }
 
@@ -61,8 +63,14 @@ std::string joined(const std::vector<std::string>& texts, char separator) {
 
 void notePermissions(const Backend& backend) {
   auto permissions = backend.permissions();
-  if (!permissions.screen) say(lines::screenMissing());
-  if (!permissions.input) say(lines::inputMissing());
+  if (!permissions.screen) {
+    say(lines::screenMissing());
+    say(lines::cause(permissions.screenCause));
+  }
+  if (!permissions.input) {
+    say(lines::inputMissing());
+    say(lines::cause(permissions.inputCause));
+  }
   say(lines::inputSummary(permissions.input, permissions.input));
 }
 
@@ -88,12 +96,15 @@ void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) 
   });
 }
 
+// Port 0 takes any free port; from here on the port is the one really bound.
 std::unique_ptr<Listener> listen(asio::io_context& q, Server& server, const TlsIdentity& identity) {
-  auto listener = makeAsioListener(q, server.config.port, identity);
-  if (!listener) fail(lines::portUnusable(server.config.port));
+  auto listening = makeAsioListener(q, server.config.port, identity);
+  auto& listener = listening.listener;
+  if (!listener) fail(lines::portUnusable(server.config.port), portProblem(listening.error, server.config.port));
+  server.config.port = listener->port();
   listener->setFailureHandler([](const std::string& description) { fail(lines::listenerError(description)); });
   listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
-  return listener;
+  return std::move(listener);
 }
 
 // The record is made once: addresses that change later are not announced.
@@ -101,7 +112,8 @@ std::unique_ptr<Advertisement> advertiseOnNetwork(const Server& server) {
   return advertise(server.computerName, "_vistrelo._tcp", server.config.port,
                    {{"a", joined(lanIPs(true), ',')},
                     {"p", std::to_string(server.config.port)},
-                    {"f", server.fingerprint.substr(0, 16)}});
+                    {"f", server.fingerprint.substr(0, 16)}},
+                   [] { say(lines::noMdnsDaemon()); });
 }
 
 void printAddresses(const Server& server) {
@@ -133,6 +145,8 @@ void runServer(std::uint16_t port) {
     fail(lines::noIdentity());
   }
   server.fingerprint = identity->fingerprint;
+  say(lines::certificate(server.fingerprint));
+  say(lines::dataFolder(server.config.folder.dir.string()));
 
   server.trusted = loadDevices(server.config.folder.trustFile());
   (void)loadDevices(server.config.folder.knownFile());
@@ -148,7 +162,7 @@ void runServer(std::uint16_t port) {
 
   notePermissions(backend);
   if (server.config.keepAwake) {
-    startKeepAwake();
+    if (auto why = startKeepAwake()) say(lines::keepAwakeUnavailable(*why));
     holdScreensaverOff(server, backend);
   }
 

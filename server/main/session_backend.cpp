@@ -8,9 +8,13 @@
 namespace vistrelo {
 namespace {
 
+constexpr const char* waylandCause =
+    "this is a Wayland session: its X display shows only X programs, not the desktop; log in to an X11 (Xorg) "
+    "session";
+
 class NoScreen final : public Screen {
  public:
-  Listing displays() override { return {}; }
+  Listing displays() override { return {.problem = waylandCause}; }
   std::optional<std::string> start(const Display&, OutputSize, bool, FrameHandler, StopHandler) override {
     return "no display";
   }
@@ -37,7 +41,7 @@ Backend withoutDesktop() {
       .displays = [] { return std::make_unique<NoDisplays>(); },
       .events = [](asio::io_context&, EventsOptions) { return std::make_unique<NoEvents>(); },
       .pointerWatcher = [] { return std::make_unique<NoWatcher>(); },
-      .permissions = [] { return Permissions{}; },
+      .permissions = [] { return Permissions{.screenCause = waylandCause, .inputCause = waylandCause}; },
       .suspendScreensaver = [] {},
       .lockSession = [] { lockSession(); },
       .lidClosed = [] { return lidClosed(); },

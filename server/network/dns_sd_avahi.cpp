@@ -14,8 +14,9 @@ namespace {
 /// every callback runs there, and the destructor stops that thread before anything is freed.
 class AvahiAdvertisement final : public Advertisement {
  public:
-  AvahiAdvertisement(std::string name, std::string type, std::uint16_t port, const TxtRecord& txt)
-      : name_(std::move(name)), type_(std::move(type)), port_(port) {
+  AvahiAdvertisement(std::string name, std::string type, std::uint16_t port, const TxtRecord& txt,
+                     std::function<void()> waiting)
+      : name_(std::move(name)), type_(std::move(type)), port_(port), waiting_(std::move(waiting)) {
     for (auto entry = txt.rbegin(); entry != txt.rend(); ++entry) {  // the list grows at its head
       txt_ = avahi_string_list_add_pair(txt_, entry->first.c_str(), entry->second.c_str());
     }
@@ -38,6 +39,14 @@ class AvahiAdvertisement final : public Advertisement {
     int error = 0;
     client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientChanged,
                                this, &error);
+    if (!client_) wait();
+  }
+
+  // Told once per spell without a daemon, however often the client reconnects meanwhile.
+  void wait() {
+    if (waitingSaid_) return;
+    waitingSaid_ = true;
+    if (waiting_) waiting_();
   }
 
   static void clientChanged(AvahiClient* client, AvahiClientState state, void* self) {
@@ -47,6 +56,7 @@ class AvahiAdvertisement final : public Advertisement {
   void clientChanged(AvahiClient* client, AvahiClientState state) {
     switch (state) {
       case AVAHI_CLIENT_S_RUNNING:
+        waitingSaid_ = false;
         publish(client);
         break;
       case AVAHI_CLIENT_S_COLLISION:
@@ -64,6 +74,7 @@ class AvahiAdvertisement final : public Advertisement {
         }
         break;
       case AVAHI_CLIENT_CONNECTING:
+        wait();
         break;
     }
   }
@@ -102,6 +113,8 @@ class AvahiAdvertisement final : public Advertisement {
   std::string name_;
   const std::string type_;
   const std::uint16_t port_;
+  const std::function<void()> waiting_;
+  bool waitingSaid_ = false;
   AvahiStringList* txt_ = nullptr;
   AvahiThreadedPoll* poll_ = nullptr;
   AvahiClient* client_ = nullptr;
@@ -111,8 +124,8 @@ class AvahiAdvertisement final : public Advertisement {
 }  // namespace
 
 std::unique_ptr<Advertisement> advertise(std::string name, std::string type, std::uint16_t port,
-                                         const TxtRecord& txt) {
-  return std::make_unique<AvahiAdvertisement>(std::move(name), std::move(type), port, txt);
+                                         const TxtRecord& txt, std::function<void()> waiting) {
+  return std::make_unique<AvahiAdvertisement>(std::move(name), std::move(type), port, txt, std::move(waiting));
 }
 
 }  // namespace vistrelo

@@ -50,6 +50,8 @@ class Listener {
   virtual void setConnectionHandler(ConnectionHandler handler) = 0;
   virtual void setFailureHandler(FailureHandler handler) = 0;
   virtual void start() = 0;
+  /// The port it really listens on, also when it was asked for any free one.
+  [[nodiscard]] virtual std::uint16_t port() const = 0;
 };
 
 }  // namespace vistrelo

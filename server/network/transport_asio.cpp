@@ -132,6 +132,10 @@ class AsioListener : public Listener {
   void setConnectionHandler(ConnectionHandler handler) override { onConnection_ = std::move(handler); }
   void setFailureHandler(FailureHandler handler) override { onFailure_ = std::move(handler); }
   void start() override { accept(); }
+  std::uint16_t port() const override {
+    std::error_code ignored;
+    return acceptor_.local_endpoint(ignored).port();
+  }
 
  private:
   void accept() {
@@ -183,16 +187,17 @@ std::optional<asio::ssl::context> tlsContext(const TlsIdentity& identity) {
 }
 
 // All interfaces: an IPv6 socket that also takes IPv4 peers, or plain IPv4 without IPv6.
-std::optional<Tcp::acceptor> openAcceptor(asio::io_context& q, std::uint16_t port) {
+std::optional<Tcp::acceptor> openAcceptor(asio::io_context& q, std::uint16_t port, std::error_code& error) {
   for (auto protocol : {Tcp::v6(), Tcp::v4()}) {
     Tcp::acceptor acceptor(q);
-    std::error_code error;
+    error.clear();
     acceptor.open(protocol, error);
     if (error) continue;
     if (protocol == Tcp::v6()) acceptor.set_option(asio::ip::v6_only(false), error);
     acceptor.set_option(Tcp::acceptor::reuse_address(true), error);
     auto any = protocol == Tcp::v6() ? asio::ip::address(asio::ip::address_v6::any())
                                      : asio::ip::address(asio::ip::address_v4::any());
+    error.clear();
     acceptor.bind({any, port}, error);
     if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (!error) return acceptor;
@@ -203,12 +208,13 @@ std::optional<Tcp::acceptor> openAcceptor(asio::io_context& q, std::uint16_t por
 
 }  // namespace
 
-std::unique_ptr<Listener> makeAsioListener(asio::io_context& q, std::uint16_t port, const TlsIdentity& identity) {
+Listening makeAsioListener(asio::io_context& q, std::uint16_t port, const TlsIdentity& identity) {
   auto tls = tlsContext(identity);
-  if (!tls) return nullptr;
-  auto acceptor = openAcceptor(q, port);
-  if (!acceptor) return nullptr;
-  return std::make_unique<AsioListener>(q, std::move(*acceptor), std::move(*tls));
+  if (!tls) return {.error = std::make_error_code(std::errc::invalid_argument)};
+  std::error_code error;
+  auto acceptor = openAcceptor(q, port, error);
+  if (!acceptor) return {.error = error};
+  return {.listener = std::make_unique<AsioListener>(q, std::move(*acceptor), std::move(*tls))};
 }
 
 }  // namespace vistrelo

@@ -28,8 +28,10 @@ class CapturerTest : public ::testing::Test {
 TEST_F(CapturerTest, NoDisplayFailsWithTheReason) {
   log->listing = {.readable = true};
   EXPECT_EQ(make()->begin(false), "no display found (display asleep)");
+  log->listing = {.readable = false, .problem = "DISPLAY is not set"};
+  EXPECT_EQ(make()->begin(false), "no display found (DISPLAY is not set)");
   log->listing = {.readable = false};
-  EXPECT_EQ(make()->begin(false), "no display found (Screen Recording not allowed)");
+  EXPECT_EQ(make()->begin(false), "no display found (the screen cannot be read)");
   EXPECT_FALSE(log->started);
 }
 

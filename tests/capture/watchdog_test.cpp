@@ -159,7 +159,7 @@ TEST_F(Watchdog, EachDistinctErrorOnceThenRunning) {
   settle();
   EXPECT_EQ(lines(),
             lines::captureError("no display found (display asleep)") + "\n" +
-                lines::captureError("no display found (Screen Recording not allowed)") + "\n" +
+                lines::captureError("no display found (the screen cannot be read)") + "\n" +
                 lines::captureRunning() + "\n");
 }
 

@@ -53,7 +53,7 @@ TEST(KeepAwake, HoldsAnIdleAndSleepInhibitorThatEndsWithItsHolder) {
   auto holder = startQuiet("sleep", {"600"});
   ASSERT_TRUE(holder);
 
-  startKeepAwake(*holder);
+  EXPECT_EQ(startKeepAwake(*holder), std::nullopt);
   ASSERT_TRUE(eventually([&] { return fs::exists(tools.path() / "pid"); }));
   EXPECT_EQ(test::readFile(tools.path() / "args"),
             "--what=idle:sleep\n--who=Vistrelo\n"
@@ -67,6 +67,15 @@ TEST(KeepAwake, HoldsAnIdleAndSleepInhibitorThatEndsWithItsHolder) {
   waitpid(*holder, nullptr, 0);
   EXPECT_TRUE(eventually([&] { return !running(inhibitor); }));
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "the inhibitor must not be our child";
+}
+
+TEST(KeepAwake, SaysWhyWhenItsToolIsMissing) {
+  test::TempFolder empty;
+  std::string path = getenv("PATH");
+  ASSERT_EQ(setenv("PATH", empty.path().c_str(), 1), 0);
+  auto why = startKeepAwake();
+  ASSERT_EQ(setenv("PATH", path.c_str(), 1), 0);
+  EXPECT_EQ(why, "systemd-inhibit is not installed, so the computer may sleep while a phone watches it");
 }
 
 }  // namespace

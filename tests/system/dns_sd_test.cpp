@@ -272,6 +272,25 @@ TEST(DnsSd, PublishesOnceTheDaemonAppearsUnderAFreeName) {
   EXPECT_FALSE(server->wait(0ms));
 }
 
+TEST(DnsSd, PortZeroTakesAFreePortWhichIsPrintedAndAdvertised) {
+  MdnsWorld world;
+  if (world.skip) GTEST_SKIP() << *world.skip;
+  ASSERT_TRUE(world.ready());
+  ASSERT_TRUE(world.startResponder());
+  TempFolder home;
+  auto server = world.startServer(home.path(), 0);
+  auto printed = server->waitForLine([](const std::string& line) { return line.starts_with("https://"); });
+  ASSERT_TRUE(printed);
+  auto port = printed->substr(printed->rfind(':') + 1);
+  EXPECT_EQ(*printed, "https://" + world.address + ":" + port);
+  EXPECT_NE(port, "0");
+
+  std::vector<Found> found;
+  ASSERT_TRUE(eventually([&] { return !(found = browse()).empty(); }));
+  EXPECT_EQ(found[0].port, port);
+  EXPECT_EQ(found[0].txt, "\"a=\" \"p=" + port + "\" \"f=" + fingerprintIn(home).substr(0, 16) + "\"");
+}
+
 TEST(DnsSd, ServesOnWithoutAnyMdnsDaemonOrBus) {
   TempFolder home;
   ServerProcess::Options options;
@@ -286,6 +305,7 @@ TEST(DnsSd, ServesOnWithoutAnyMdnsDaemonOrBus) {
   auto hello = client.request("GET", "/hello");
   ASSERT_TRUE(hello);
   EXPECT_EQ(hello->status, 200);
+  EXPECT_TRUE(server.waitForLine(lines::noMdnsDaemon()));
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST(PhoneTool, ACodeThatIsNotSixDigitsNeverReachesTheServer) {
   PhoneRun typed = runPhone(config, {"pair", endpoint}, [&] { return "12 456\n" + server.pin(1); });
   ASSERT_EQ(typed.status, 0) << typed.errors;
   EXPECT_THAT(typed.errors, ::testing::HasSubstr("A code is six digits."));
-  EXPECT_EQ(server.count("PAIR-END"), 1u);
+  EXPECT_EQ(server.count(StatusLine::Kind::PairEnd), 1u);
   EXPECT_EQ(json::parse(readAll(server.dataDir() / "lockout.json"), nullptr, false), json::object());
 }
 

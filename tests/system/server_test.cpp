@@ -49,18 +49,54 @@ struct Running {
   std::optional<ServerProcess> process;
 };
 
-TEST(ServerStart, WithoutADisplayNotesBothPermissionsAndServes) {
+TEST(ServerStart, WithoutADisplayNotesBothPermissionsWithTheirCauseAndServes) {
   Running server;
   ASSERT_TRUE(server.listening);
   ASSERT_TRUE(server.process->waitForLine(lines::inputSummary(false, false)));
   auto lines = server.process->lines();
   auto input = std::find(lines.begin(), lines.end(), lines::inputSummary(false, false));
-  ASSERT_GE(input - lines.begin(), 2);
-  EXPECT_EQ(*(input - 2), lines::screenMissing());
-  EXPECT_EQ(*(input - 1), lines::inputMissing());
+  ASSERT_GE(input - lines.begin(), 4);
+  auto cause = lines::cause("DISPLAY is not set: start the server inside the desktop session, or set DISPLAY (e.g. :0)");
+  EXPECT_EQ(std::vector<std::string>(input - 4, input),
+            (std::vector<std::string>{lines::screenMissing(), cause, lines::inputMissing(), cause}));
   TlsClient client(server.port);
   ASSERT_TRUE(client.connected());
   EXPECT_STREQ(client.protocol(), "TLSv1.3");
+}
+
+TEST(ServerStart, TheLineAfterEachMissingPermissionNamesItsCause) {
+  Xvfb withoutXTest("640x480x24", {"-extension", "XTEST"});
+  ASSERT_FALSE(withoutXTest.display().empty());
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::string screen, input;  // the causes; empty where nothing is missing
+  } cases[] = {
+      {"a display nobody serves", {{"DISPLAY", ":4242"}},
+       "the X display :4242 cannot be opened: no X server runs there, or this user may not use it (XAUTHORITY)",
+       "the X display :4242 cannot be opened: no X server runs there, or this user may not use it (XAUTHORITY)"},
+      {"a Wayland session", {{"XDG_SESSION_TYPE", "wayland"}},
+       "this is a Wayland session: its X display shows only X programs, not the desktop; log in to an X11 (Xorg) session",
+       "this is a Wayland session: its X display shows only X programs, not the desktop; log in to an X11 (Xorg) session"},
+      {"no XTEST", {{"DISPLAY", withoutXTest.display()}}, "",
+       "the X display " + withoutXTest.display() + " has no XTEST extension, which sending input needs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Running server({.environment = c.environment});
+    ASSERT_TRUE(server.process->waitForLine([](const std::string& line) { return line.starts_with("Input: "); }));
+    auto lines = server.process->lines();
+    auto after = [&](const std::string& note) {
+      auto found = std::find(lines.begin(), lines.end(), note);
+      return found == lines.end() ? std::string() : found + 1 == lines.end() ? "(last)" : *(found + 1);
+    };
+    EXPECT_EQ(after(lines::screenMissing()), c.screen.empty() ? "" : lines::cause(c.screen));
+    EXPECT_EQ(after(lines::inputMissing()), lines::cause(c.input));
+    // The capture names the same cause, never a permission the desktop does not have.
+    if (c.screen == c.input) {
+      EXPECT_TRUE(server.process->waitForLine(lines::captureError("no display found (" + c.screen + ")")));
+    }
+  }
 }
 
 TEST(ServerStart, OnADisplayWithXTestInputIsAvailable) {
@@ -138,12 +174,23 @@ TEST(ServerStart, KeepingAwakeTakesHoldOfAnXServerThatComesLater) {
   EXPECT_TRUE(held);
 }
 
-TEST(ServerStart, PortMayCarryAPlusSignAndLaterArgumentsAreIgnored) {
+TEST(ServerStart, PortMayCarryAPlusSign) {
   auto port = freePort();
-  Running server({.args = {"+" + std::to_string(port), "--selftest"}}, port);
+  Running server({.args = {"+" + std::to_string(port)}}, port);
   ASSERT_TRUE(server.listening);
   TlsClient client(port);
   EXPECT_TRUE(client.connected());
+}
+
+TEST(ServerStart, AnUnknownOptionOrASecondArgumentIsMisuseWithTheUsage) {
+  TempFolder home;
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--port", "8443"}, {"8443", "--selftest"}, {"8443", "9000"}, {"--selftest", "x"}, {"allow"}}) {
+    ServerProcess misuse(home.path(), {.args = args});
+    EXPECT_EQ(misuse.wait(), 2) << ::testing::PrintToString(args);
+    EXPECT_TRUE(misuse.waitForLine([](const std::string& line) { return line.starts_with("Usage: vistrelo-server"); }, 1s));
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "Library"));
 }
 
 TEST(ServerStart, AnUnusablePortEndsTheServerWithItsLine) {
@@ -160,7 +207,12 @@ TEST(ServerStart, AnUnusablePortEndsTheServerWithItsLine) {
   auto port = ntohs(address.sin6_port);
   Running server({.args = {std::to_string(port)}}, port);
   EXPECT_EQ(server.process->wait(), 1);
-  EXPECT_TRUE(server.process->waitForLine(lines::portUnusable(port), 1s));
+  auto lines = server.process->lines();
+  auto error = std::find(lines.begin(), lines.end(), lines::portUnusable(port));
+  ASSERT_NE(error, lines.end());
+  ASSERT_NE(error + 1, lines.end());
+  EXPECT_EQ(*(error + 1), lines::cause("another program listens on port " + std::to_string(port) +
+                                       " already (ss -ltnp shows which); choose another port"));
   close(blocker);
 }
 
@@ -173,9 +225,54 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   ServerProcess help(home.path(), {.args = {"--help"}});
   EXPECT_EQ(help.wait(), 0);
   EXPECT_TRUE(help.waitForLine([](const std::string& line) { return line.starts_with("Usage: vistrelo-server"); }, 1s));
+  std::string text;
+  for (const auto& line : help.lines()) text += line + "\n";
+  // Every variable, signal, file and status line a user may meet.
+  for (const char* named :
+       {"VISTRELO_MANUAL_PAIR", "VISTRELO_SLEEP", "VISTRELO_LID", "VISTRELO_COMMAND_KEY", "VISTRELO_IDENTITY_PASSPHRASE",
+        "DISPLAY", "HOME", "SIGUSR1", "SIGUSR2", "SIGTERM", "identity.p12", "trusted.json", "known.json", "lockout.json",
+        "https://", "Certificate fingerprint:", "Data folder:", "Input: AX", "NOTE: Screen Recording missing",
+        "NOTE: Accessibility missing", "Cause:", "PAIR-OPEN", "PAIR-CLOSED", "PAIR-FROM", "PAIR CODE", "Paired:",
+        "Not paired:", "PAIR-END", "CURTAIN 1", "Capture running", "Capture error:", "Capture stopped:",
+        "Capture stuck - restarting", "Virtual display on", "Error:", "devices", "allow", "block", "remove"}) {
+    EXPECT_NE(text.find(named), std::string::npos) << named;
+  }
   ServerProcess version(home.path(), {.args = {"--version"}});
   EXPECT_EQ(version.wait(), 0);
   EXPECT_TRUE(version.waitForLine([](const std::string& line) { return line.starts_with("vistrelo-server "); }, 1s));
+}
+
+TEST(ServerStart, DeviceCommandsListAllowBlockAndRemovePhonesInTheFiles) {
+  TempFolder home;
+  auto anna = tHash("anna's token"), ben = tHash("ben's token");
+  writeFile(dataDir(home) / "trusted.json", nlohmann::json{{anna, "Anna's phone"}}.dump());
+  writeFile(dataDir(home) / "known.json", nlohmann::json{{anna, "Anna's phone"}, {ben, "Ben"}}.dump());
+  auto run = [&](std::vector<std::string> args) {
+    ServerProcess command(home.path(), {.args = std::move(args)});
+    auto status = command.wait();
+    return std::pair(status.value_or(-1), command.lines());
+  };
+  auto files = [&] {
+    return std::pair(nlohmann::json::parse(readFile(dataDir(home) / "trusted.json").value_or("")),
+                     nlohmann::json::parse(readFile(dataDir(home) / "known.json").value_or("")));
+  };
+  const std::string later = "A running vistrelo-server takes this change at its next start; restart it to apply it now.";
+
+  EXPECT_EQ(run({"devices"}), std::pair(0, std::vector<std::string>{anna.substr(0, 12) + "  allowed  Anna's phone",
+                                                                     ben.substr(0, 12) + "  blocked  Ben"}));
+  EXPECT_EQ(run({"allow", ben.substr(0, 8)}),
+            std::pair(0, std::vector<std::string>{"Allowed Ben (" + ben.substr(0, 12) + ").", later}));
+  EXPECT_EQ(files().first, (nlohmann::json{{anna, "Anna's phone"}, {ben, "Ben"}}));
+  EXPECT_EQ(run({"block", anna}).first, 0);
+  EXPECT_EQ(files(), std::pair(nlohmann::json{{ben, "Ben"}}, nlohmann::json{{anna, "Anna's phone"}, {ben, "Ben"}}));
+  EXPECT_EQ(run({"remove", ben.substr(0, 6)}).first, 0);
+  EXPECT_EQ(files(), std::pair(nlohmann::json::object(), nlohmann::json{{anna, "Anna's phone"}}));
+  auto unknown = run({"remove", "zz"});
+  EXPECT_EQ(unknown.first, 1);
+  EXPECT_EQ(files().second, (nlohmann::json{{anna, "Anna's phone"}}));
+  struct stat info{};
+  ASSERT_EQ(stat((dataDir(home) / "known.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(ServerStart, SignalsArriveWithoutEndingTheServer) {
@@ -215,6 +312,9 @@ TEST(Identity, MadeOnceAndTheSameFingerprintAfterARestart) {
   ASSERT_TRUE(client.connected());
   EXPECT_EQ(client.fingerprint(), first);
   EXPECT_EQ(first.size(), 64u);
+  // What a person compares with the phone, and where the files are.
+  EXPECT_TRUE(again.waitForLine(lines::certificate(first)));
+  EXPECT_TRUE(again.waitForLine(lines::dataFolder(dataDir(home).string())));
 }
 
 TEST(Identity, AnUnreadableArchiveEndsEveryStart) {

@@ -2,6 +2,7 @@
 
 #include <asio/executor_work_guard.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -256,7 +257,7 @@ TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
   own.reset();
   auto why = stopped.get_future();
   ASSERT_EQ(why.wait_for(patience), std::future_status::ready);
-  EXPECT_EQ(why.get(), "X display connection lost");
+  EXPECT_THAT(why.get(), ::testing::MatchesRegex("the connection to the X display :[0-9]+ was lost \\(its X server ended\\)"));
   screen->stop();
 }
 
