@@ -76,14 +76,13 @@ std::string deviceListing(const DeviceFiles& files) {
 }
 
 int runDeviceCommand(const DataFolder& folder, const CommandLine& line) {
+  // Without a folder there is no phone to list or change, and nothing to lock.
+  const FolderLock lock(folder.dir);
   if (line.mode == Mode::devices) {
-    const FolderLock lock(folder.dir);
     auto listing = deviceListing(readDeviceFiles(folder));
     std::cout << (listing.empty() ? "No phone is paired.\n" : listing);
     return 0;
   }
-  makeDataDir(folder);
-  const FolderLock lock(folder.dir);
   auto files = readDeviceFiles(folder);
   auto found = findDevice(files, line.device);
   if (!found.problem.empty()) return failed(found.problem);
