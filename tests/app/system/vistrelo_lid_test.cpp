@@ -91,6 +91,25 @@ TEST_F(VistreloLid, FailuresAreExitStatuses) {
   EXPECT_EQ(lid({"set", "1"}, "1").status, 1) << "logind did not reload";
 }
 
+// setSleepDisabled runs pkexec; a stand-in first on PATH answers as pkexec does: 126 when the
+// dialog was dismissed, 127 when authentication failed, else the helper's own status.
+TEST_F(VistreloLid, TheChangeGoesThroughPkexecAndARefusalIsAFailure) {
+  putFile(root.path() / "bin/pkexec", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/../pkexec.calls\"\n"
+                                      "[ -n \"$REFUSE\" ] && exit \"$REFUSE\"\nexec \"$@\"\n");
+  std::filesystem::permissions(root.path() / "bin/pkexec", std::filesystem::perms(0755));
+  EXPECT_TRUE(setSleepDisabled(VISTRELO_LID, true));
+  EXPECT_EQ(readFile(root.path() / "pkexec.calls"), std::string(VISTRELO_LID) + " set 1\n");
+  EXPECT_TRUE(std::filesystem::exists(dropIn));
+  for (const char* refusal : {"126", "127"}) {
+    qputenv("REFUSE", refusal);
+    EXPECT_FALSE(setSleepDisabled(VISTRELO_LID, false)) << refusal;
+    EXPECT_TRUE(std::filesystem::exists(dropIn)) << "nothing changed";
+  }
+  qunsetenv("REFUSE");
+  EXPECT_TRUE(setSleepDisabled(VISTRELO_LID, false));
+  EXPECT_FALSE(std::filesystem::exists(dropIn));
+}
+
 struct Listing {
   const char* text;
   bool disabled;
