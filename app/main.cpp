@@ -1,12 +1,16 @@
-// The tray app: one Host that supervises the server, and its icon in the system tray.
+// The tray app: one Host that supervises the server, its icon in the system tray with the panel,
+// and the pairing prompt.
 
 #include <QApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
 
 #include "app/curtain/curtain_windows.h"
+#include "app/devices/gazetteer.h"
+#include "app/devices/pair_prompt.h"
+#include "app/devices/tile_loader.h"
 #include "app/host/host.h"
+#include "app/panel/panel.h"
+#include "app/panel/single_instance.h"
+#include "app/panel/tray.h"
 #include "app/system/quit_signals.h"
 #include "app/system/system_services.h"
 
@@ -17,25 +21,17 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  if (vistrelo::SingleInstance::handOver()) return 0;  // the running app opens its panel
 
   auto services = vistrelo::systemServices();
   services.curtain = std::make_shared<vistrelo::CurtainWindows>();
   vistrelo::Host host(std::move(services));
   vistrelo::quitOnSignals(&host, [&host] { host.quit(); });
 
-  const QIcon normal(QStringLiteral(":/icons/vistrelo.svg"));
-  const QIcon warning = QIcon::fromTheme(QStringLiteral("dialog-warning"), QIcon(QStringLiteral(":/icons/warning.svg")));
-  QSystemTrayIcon tray;
-  tray.setToolTip(QStringLiteral("Vistrelo"));
-  const auto showState = [&] { tray.setIcon(host.missScreen() || host.missAX() ? warning : normal); };
-  QObject::connect(&host, &vistrelo::Host::missScreenChanged, &tray, showState);
-  QObject::connect(&host, &vistrelo::Host::missAXChanged, &tray, showState);
-  showState();
-
-  QMenu menu;
-  QObject::connect(menu.addAction(QStringLiteral("Restart")), &QAction::triggered, &host, &vistrelo::Host::restart);
-  QObject::connect(menu.addAction(QStringLiteral("Quit Vistrelo")), &QAction::triggered, &host, &vistrelo::Host::quit);
-  tray.setContextMenu(&menu);
-  tray.show();
+  vistrelo::TileLoader tiles(vistrelo::tileServer(), vistrelo::tileCacheFolder());
+  vistrelo::PairPrompt prompt(host, tiles, vistrelo::gazetteer());
+  vistrelo::Panel panel(host, prompt);
+  vistrelo::Tray tray(host, panel);
+  vistrelo::SingleInstance instance([&tray] { tray.openPanel(); });
   return app.exec();
 }

@@ -1,0 +1,56 @@
+#pragma once
+// What the pairing prompt shows: the map when the phone shared where it is, who wants to
+// connect and from where, the code in large digits, the time left and Cancel.
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/devices/gazetteer.h"
+#include "base/status_line.h"
+
+namespace vistrelo {
+
+class MapView;
+class TextLabel;
+class TileLoader;
+
+struct PairRequest {
+  QString name, pin, ip;
+  std::optional<Coordinate> loc;
+};
+
+class PairCard : public QWidget {
+ public:
+  /// The countdown runs from `start`; `cancel` runs on the Cancel button.
+  PairCard(PairRequest request, QDateTime start, std::function<void()> cancel, TileLoader& tiles,
+           std::span<const Place> places, QWidget* parent = nullptr);
+
+  [[nodiscard]] QString sourceText() const;
+  [[nodiscard]] QString countdownText() const;
+  [[nodiscard]] QString codeText() const;
+  [[nodiscard]] MapView* map() const { return map_; }
+  [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
+  /// Redraws the countdown; a timer calls it every second.
+  void tick();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void setPlace(const QString& place);
+
+  PairRequest request_;
+  QDateTime start_;
+  MapView* map_ = nullptr;
+  QLabel* source_;
+  QLabel* code_;
+  TextLabel* countdown_;
+  QPushButton* cancel_;
+};
+
+}  // namespace vistrelo

@@ -1,0 +1,82 @@
+#include "app/devices/pair_prompt.h"
+
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/devices/pair_card.h"
+#include "app/host/host.h"
+
+namespace vistrelo {
+
+namespace {
+
+constexpr int kFadeMs = 200;
+constexpr std::chrono::seconds kCloseAfter(120);
+
+/// A floating window that never takes the keyboard focus, so the code can be read while the
+/// user keeps typing elsewhere, and that the window manager keeps above other windows.
+void makeFloating(QWidget& window) {
+  window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                        Qt::WindowDoesNotAcceptFocus);
+  window.setAttribute(Qt::WA_ShowWithoutActivating);
+  window.setAttribute(Qt::WA_DeleteOnClose);
+  window.setWindowTitle(QStringLiteral("Pair iPhone"));
+}
+
+void centreOnScreen(QWidget& window) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  window.adjustSize();
+  window.move(screen.center() - window.rect().center());
+}
+
+void fadeIn(QWidget& window) {
+  window.setWindowOpacity(0);
+  auto* fade = new QPropertyAnimation(&window, "windowOpacity", &window);
+  fade->setDuration(kFadeMs);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace
+
+PairPrompt::PairPrompt(Host& host, TileLoader& tiles, std::span<const Place> places, RunLater later,
+                       QObject* parent)
+    : QObject(parent), host_(host), tiles_(tiles), places_(places), later_(std::move(later)) {
+  if (!later_) later_ = [this](std::chrono::milliseconds delay, std::function<void()> run) {
+    QTimer::singleShot(delay, this, std::move(run));
+  };
+  connect(&host_, &Host::pairRequested, this, &PairPrompt::show);
+  connect(&host_, &Host::pairEnded, this, &PairPrompt::close);
+}
+
+void PairPrompt::show(const QString& pin, const QString& name) {
+  close();
+  const QDateTime start = host_.pairOpen() ? host_.pairOpenAt() : QDateTime::currentDateTime();
+  const std::optional<PairOrigin> from = host_.from();
+  PairRequest request{name, pin, from ? from->ip : QString(), from ? from->loc : std::nullopt};
+  card_ = new PairCard(std::move(request), start, [this] { cancel(); }, tiles_, places_);
+  makeFloating(*card_);
+  centreOnScreen(*card_);
+  fadeIn(*card_);
+  card_->show();
+  // A prompt replaced in the meantime is its successor's to close.
+  later_(kCloseAfter, [this, shownCard = card_] {
+    if (card_ == shownCard) close();
+  });
+  emit shown(card_);
+}
+
+void PairPrompt::cancel() {
+  host_.endPairing();
+  close();
+}
+
+void PairPrompt::close() {
+  if (card_) card_->close();
+  card_ = nullptr;
+}
+
+}  // namespace vistrelo

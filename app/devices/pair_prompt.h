@@ -1,0 +1,48 @@
+#pragma once
+// The pairing prompt on screen: shown for every code the server draws, gone when the session
+// ends, on Cancel, on a newer code, or two minutes after it appeared.
+
+#include <chrono>
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/devices/gazetteer.h"
+#include "app/devices/pair_card.h"
+
+namespace vistrelo {
+
+class Host;
+class TileLoader;
+
+/// Runs a function once, later, on the UI thread; without one the prompt uses a Qt timer.
+using RunLater = std::function<void(std::chrono::milliseconds delay, std::function<void()> run)>;
+
+class PairPrompt : public QObject {
+  Q_OBJECT
+ public:
+  /// Listens to the host's pairing lines.
+  PairPrompt(Host& host, TileLoader& tiles, std::span<const Place> places, RunLater later = {},
+             QObject* parent = nullptr);
+
+  /// Replaces any prompt on screen with one for this code and phone name.
+  void show(const QString& pin, const QString& name);
+  /// Asks the server to end the pairing session and closes the prompt without waiting for it.
+  void cancel();
+  void close();
+  /// The prompt on screen, or null.
+  [[nodiscard]] PairCard* card() const { return card_; }
+
+ signals:
+  void shown(vistrelo::PairCard* card);
+
+ private:
+  Host& host_;
+  TileLoader& tiles_;
+  std::span<const Place> places_;
+  RunLater later_;
+  QPointer<PairCard> card_;
+};
+
+}  // namespace vistrelo
