@@ -10,8 +10,12 @@ namespace {
 
 constexpr int kTimeoutMs = 2000;
 
-/// One name per user; the socket lives in the user's runtime folder.
-QString name() { return QStringLiteral("vistrelo-%1").arg(::getuid()); }
+/// One name per user and display: the same person's desktop starts the app once, while another
+/// X server (a second seat, a nested or virtual one) has an app of its own.
+QString name() {
+  const QString display = qEnvironmentVariable("DISPLAY").remove(QLatin1Char('/')).remove(QLatin1Char(':'));
+  return QStringLiteral("vistrelo-%1-%2").arg(::getuid()).arg(display);
+}
 
 }  // namespace
 

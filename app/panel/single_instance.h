@@ -1,5 +1,5 @@
 #pragma once
-// The app runs once per user. A second start, from the desktop entry say, hands over to the first,
+// The app runs once per user and display. A second start, from the desktop entry say, hands over to the first,
 // which opens its panel, and ends: so on a desktop without a tray the panel still has a way back.
 
 #include <functional>

@@ -1,0 +1,152 @@
+#include "app/devices/pair_prompt.h"
+
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "app/devices/map_view.h"
+#include "app/devices/tile_loader.h"
+#include "app/host/host.h"
+#include "tests/app/support/desktop.h"
+#include "tests/app/support/host_driver.h"
+#include "tests/app/support/tile_server.h"
+#include "tests/app/support/ui.h"
+
+namespace vistrelo {
+namespace {
+
+using test::Theme;
+
+const Coordinate kVienna{48.2, 16.37};
+
+class PairPromptTest : public ::testing::Test {
+ protected:
+  test::TileServer tileServer;
+  QString cache = QDir::home().filePath(QStringLiteral("cache-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+  TileLoader tiles{{tileServer.pattern(), QStringLiteral("© Test Tiles")}, cache};
+  test::HostDriver drive;
+  Host& host = drive.host();
+  std::vector<std::function<void()>> later;  // the prompt's delayed closes, run when the test says
+  PairPrompt prompt{host, tiles, gazetteer(),
+                    [this](std::chrono::milliseconds, std::function<void()> run) { later.push_back(std::move(run)); }};
+
+  PairCard* showFor(const QString& name, std::optional<Coordinate> loc) {
+    drive.pairFrom(QStringLiteral("192.168.1.34"), loc);
+    drive.pair(QStringLiteral("012345"), name);
+    PairCard* card = prompt.card();
+    EXPECT_NE(card, nullptr);
+    if (card) EXPECT_TRUE(QTest::qWaitForWindowExposed(card, 20000));
+    return card;
+  }
+};
+
+TEST_F(PairPromptTest, WithLocationShowsTheMapThePlaceAndTheCode) {
+  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  ASSERT_NE(card->map(), nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() > 0 && !tileServer.paths().isEmpty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return card->sourceText() == QStringLiteral("Jo \u00b7 near Vienna \u00b7 192.168.1.34"); }))
+      << card->sourceText().toStdString();
+  EXPECT_EQ(card->codeText(), QStringLiteral("012  345"));
+  EXPECT_EQ(card->countdownText(), QStringLiteral("2:00"));
+  for (const QString& agent : tileServer.userAgents()) EXPECT_TRUE(agent.startsWith(QStringLiteral("Vistrelo/"))) << agent.toStdString();
+  EXPECT_TRUE(tileServer.paths().first().startsWith(QStringLiteral("/1")));  // zoom 11 to 14 around a city
+}
+
+TEST_F(PairPromptTest, WithoutLocationNoMapAndLocationNotShared) {
+  PairCard* card = showFor(QStringLiteral("Anna Maria's iPhone"), std::nullopt);
+  EXPECT_EQ(card->map(), nullptr);
+  EXPECT_EQ(card->sourceText(), QStringLiteral("Anna Maria's iPhone \u00b7 192.168.1.34 \u00b7 location not shared"));
+  EXPECT_TRUE(tileServer.paths().isEmpty());
+}
+
+TEST_F(PairPromptTest, RefusedTilesLeaveThePlacesOnAPlainMap) {
+  tileServer.refuse(true);
+  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  ASSERT_TRUE(test::waitUntil([&] { return tileServer.paths().size() >= 2; }));
+  QTest::qWait(0);
+  EXPECT_EQ(card->map()->tilesShown(), 0);
+  ASSERT_FALSE(card->map()->placesShown().empty());
+  EXPECT_EQ(card->map()->placesShown().front().name, QStringLiteral("Vienna"));
+  for (Theme theme : {Theme::Light, Theme::Dark}) {
+    test::useTheme(theme);
+    test::writeScreenshot(*card, QStringLiteral("prompt-map-offline"), theme);
+  }
+  test::useTheme(Theme::Light);
+}
+
+TEST_F(PairPromptTest, TilesComeFromTheDiskCacheTheSecondTime) {
+  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() == card->map()->tilesWanted(); }));
+  const auto asked = tileServer.paths().size();
+  EXPECT_FALSE(QDir(cache).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  card = showFor(QStringLiteral("Jo"), kVienna);
+  ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() == card->map()->tilesWanted(); }));
+  EXPECT_EQ(tileServer.paths().size(), asked) << tileServer.paths().join(" ").toStdString();
+}
+
+TEST_F(PairPromptTest, CountdownStartsWithThePairingWindow) {
+  drive.openPairing(QDateTime::currentDateTime().addSecs(-30));
+  PairCard* card = showFor(QStringLiteral("Jo"), std::nullopt);
+  EXPECT_EQ(card->countdownText(), QStringLiteral("1:30"));
+}
+
+TEST_F(PairPromptTest, ANewerCodeReplacesThePromptAndTheOldCloseDoesNothing) {
+  QPointer<PairCard> first = showFor(QStringLiteral("Jo"), std::nullopt);
+  QPointer<PairCard> second = showFor(QStringLiteral("Jo"), std::nullopt);
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_TRUE(test::waitUntil([&] { return first.isNull(); }));
+  later[0]();  // the first prompt's two minutes are up
+  EXPECT_EQ(prompt.card(), second.data());
+  EXPECT_TRUE(second->isVisible());
+  later[1]();
+  EXPECT_EQ(prompt.card(), nullptr);
+}
+
+TEST_F(PairPromptTest, PairEndAndCancelClose) {
+  showFor(QStringLiteral("Jo"), std::nullopt);
+  drive.pairEnd();
+  EXPECT_EQ(prompt.card(), nullptr);
+  PairCard* card = showFor(QStringLiteral("Jo"), std::nullopt);
+  QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(prompt.card(), nullptr);
+}
+
+TEST_F(PairPromptTest, NeverTakesTheFocusAndIsAVistreloWindow) {
+  QWidget other;
+  other.setWindowTitle(QStringLiteral("Typing here"));
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 20000));
+  PairCard* card = showFor(QStringLiteral("Jo"), std::nullopt);
+  const QString id = QString::number(card->winId());
+  const auto wmClass = test::runCommand({"xprop", "-id", id.toStdString(), "WM_CLASS", "WM_HINTS"});
+  ASSERT_TRUE(wmClass.has_value());
+  EXPECT_NE(wmClass->find("\"Vistrelo\""), std::string::npos) << *wmClass;
+  EXPECT_NE(wmClass->find("accepts input or input focus: False"), std::string::npos) << *wmClass;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(other.isActiveWindow());
+  EXPECT_FALSE(card->isActiveWindow());
+}
+
+TEST_F(PairPromptTest, Screenshots) {
+  for (Theme theme : {Theme::Light, Theme::Dark}) {
+    test::useTheme(theme);
+    PairCard* card = showFor(QStringLiteral("Jo's iPhone"), kVienna);
+    ASSERT_TRUE(test::waitUntil([&] {
+      return card->map()->tilesShown() == card->map()->tilesWanted() &&
+             card->sourceText().contains(QStringLiteral("Vienna")) && card->windowOpacity() == 1.0;
+    }));
+    QTest::qWait(0);
+    test::writeScreenshot(*card, QStringLiteral("prompt-map"), theme);
+    card = showFor(QStringLiteral("Jo's iPhone"), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return card->windowOpacity() == 1.0; }));
+    test::writeScreenshot(*card, QStringLiteral("prompt-no-location"), theme);
+    prompt.close();
+  }
+  test::useTheme(Theme::Light);
+}
+
+}  // namespace
+}  // namespace vistrelo

@@ -1,0 +1,167 @@
+#include "app/panel/panel.h"
+
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QApplication>
+#include <functional>
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+
+#include "app/devices/pair_prompt.h"
+#include "app/devices/tile_loader.h"
+#include "app/host/host.h"
+#include "app/panel/device_row.h"
+#include "app/widgets/row.h"
+#include "app/widgets/toggle_switch.h"
+#include "tests/app/support/host_driver.h"
+#include "tests/app/support/ui.h"
+
+namespace vistrelo {
+namespace {
+
+using test::Theme;
+
+class PanelTest : public ::testing::Test {
+ protected:
+  test::HostDriver drive;
+  Host& host = drive.host();
+  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
+  PairPrompt prompt{host, tiles, {}};
+
+  std::unique_ptr<Panel> openPanel() {
+    auto panel = std::make_unique<Panel>(host, prompt);
+    panel->popUp({});
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get(), 20000));
+    // Wrapped text settles the height once every label knows its width.
+    EXPECT_TRUE(test::waitUntil([&] { return panel->height() == panel->layout()->totalHeightForWidth(panel->width()); }));
+    return panel;
+  }
+
+  /// The names screen readers read for the panel's visible labels.
+  static QStringList texts(const QWidget& panel) {
+    QCoreApplication::processEvents();  // rows added to a shown panel show on the next turn
+    QStringList all;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+      if (label->isVisibleTo(&panel)) all << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    return all;
+  }
+};
+
+const QString kAnna(64, QLatin1Char('a')), kWork(64, QLatin1Char('b'));
+const QList<Device> kTwoDevices{{kAnna, QStringLiteral("Anna's iPhone"), true},
+                                {kWork, QStringLiteral("Work iPhone"), false}};
+
+/// Each screenshot from a host of its own, as the app is after starting in that state.
+void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
+  test::HostDriver drive;
+  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
+  PairPrompt prompt{drive.host(), tiles, {}};
+  setUp(drive);
+  Panel panel(drive.host(), prompt);
+  panel.popUp({});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
+  ASSERT_TRUE(test::waitUntil([&] { return panel.height() == panel.layout()->totalHeightForWidth(panel.width()); }));
+  test::writeScreenshot(panel, name, theme);
+}
+
+TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailed) {
+  for (Theme theme : {Theme::Light, Theme::Dark}) {
+    test::useTheme(theme);
+    screenshot(QStringLiteral("panel-no-devices"), theme,
+               [](test::HostDriver& drive) { drive.run(QStringLiteral("192.168.1.20:8080")); });
+    screenshot(QStringLiteral("panel-two-devices-curtain"), theme, [](test::HostDriver& drive) {
+      drive.run(QStringLiteral("192.168.1.20:8080"));
+      drive.devices(kTwoDevices, {{kAnna, QDateTime::currentMSecsSinceEpoch() / 1000.0 - 5 * 60}});
+      drive.curtain(true);
+    });
+    screenshot(QStringLiteral("panel-failed"), theme, [](test::HostDriver& drive) {
+      drive.fail(QStringLiteral("Error: port 8080 is in use (another Vistrelo running?)"));
+    });
+  }
+  test::useTheme(Theme::Light);
+}
+
+TEST_F(PanelTest, EmptyStateOnlyWithoutDevices) {
+  const QString empty = QStringLiteral("No iPhones yet. Click Pair new iPhone, then open Vistrelo on your iPhone.");
+  auto panel = openPanel();
+  EXPECT_TRUE(texts(*panel).contains(empty));
+  drive.devices(kTwoDevices);
+  EXPECT_FALSE(texts(*panel).contains(empty));
+  EXPECT_EQ(panel->findChildren<DeviceRow*>().size(), 2);
+  EXPECT_TRUE(texts(*panel).contains(QStringLiteral("Anna's iPhone")));
+  EXPECT_TRUE(panel->findChild<ToggleSwitch*>("allow:" + kAnna)->isChecked());
+  EXPECT_FALSE(panel->findChild<ToggleSwitch*>("allow:" + kWork)->isChecked());
+}
+
+TEST_F(PanelTest, CurtainRowIsTheLastRowWhileOn) {
+  auto panel = openPanel();
+  auto* showScreen = panel->findChild<QWidget*>(QStringLiteral("showScreen"));
+  auto atLoginRow = [&] {
+    return static_cast<Row*>(panel->findChild<QWidget*>(QStringLiteral("atLogin"))->parentWidget());
+  };
+  EXPECT_FALSE(showScreen->isVisibleTo(panel.get()));
+  EXPECT_TRUE(atLoginRow()->last());
+  drive.curtain(true);
+  EXPECT_TRUE(showScreen->isVisibleTo(panel.get()));
+  EXPECT_FALSE(atLoginRow()->last());
+  EXPECT_TRUE(texts(*panel).contains(QStringLiteral("Privacy curtain is on")));
+}
+
+TEST_F(PanelTest, HeaderFollowsTheHost) {
+  auto panel = openPanel();
+  EXPECT_EQ(panel->statusText(), QStringLiteral("Starting\u2026"));
+  EXPECT_EQ(panel->dot(), Tint::Grey);
+  drive.run(QStringLiteral("10.0.0.2:8080"));
+  EXPECT_EQ(panel->statusText(), QStringLiteral("Running on 10.0.0.2:8080"));
+  EXPECT_EQ(panel->dot(), Tint::Green);
+  drive.missing(true, false);
+  EXPECT_EQ(panel->statusText(), QStringLiteral("Permission needed"));
+  EXPECT_EQ(panel->dot(), Tint::Orange);
+  EXPECT_TRUE(texts(*panel).contains(QStringLiteral("Missing")));
+  drive.fail(QStringLiteral("Error: port in use"));
+  EXPECT_EQ(panel->statusText(), QStringLiteral("Error: port in use"));
+  EXPECT_EQ(panel->dot(), Tint::Red);
+}
+
+TEST_F(PanelTest, PairingRowCountsDownFromTheWindowsStart) {
+  auto panel = openPanel();
+  EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("pair")), nullptr);
+  drive.openPairing(QDateTime::currentDateTime().addSecs(-61));
+  EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("pair")), nullptr);
+  EXPECT_TRUE(texts(*panel).contains(QStringLiteral("Waiting for your iPhone\u2026 (0:59)"))) << texts(*panel).join("|").toStdString();
+  EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("cancelPairing")), nullptr);
+  drive.closePairing();
+  EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("pair")), nullptr);
+}
+
+TEST_F(PanelTest, KeyboardAloneInTheOrderDrawn) {
+  drive.devices({kTwoDevices.first()});
+  drive.missing(false, true);
+  auto panel = openPanel();
+  ASSERT_TRUE(test::waitUntil([&] { return panel->isActiveWindow(); }));
+  QStringList order;
+  for (int i = 0; i < 12; ++i) {
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order.join(" ").toStdString(),
+            QStringList({"allow:" + kAnna, "options:" + kAnna, "pair", "openSettings", "getTailscale", "awake",
+                         "manualPair", "lid", "atLogin", "restart", "quit", "allow:" + kAnna})
+                .join(" ")
+                .toStdString());
+  auto* awake = panel->findChild<ToggleSwitch*>(QStringLiteral("awake"));
+  awake->setFocus();
+  const bool before = awake->isChecked();
+  QTest::keyClick(awake, Qt::Key_Space);
+  EXPECT_NE(awake->isChecked(), before);
+}
+
+TEST_F(PanelTest, EscapeClosesThePopup) {
+  auto panel = openPanel();
+  QTest::keyClick(panel.get(), Qt::Key_Escape);
+  EXPECT_FALSE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace vistrelo

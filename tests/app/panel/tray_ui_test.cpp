@@ -1,0 +1,128 @@
+#include "app/panel/tray.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/devices/gazetteer.h"
+#include "app/devices/pair_prompt.h"
+#include "app/devices/tile_loader.h"
+#include "app/host/host.h"
+#include "app/panel/panel.h"
+#include "app/widgets/look.h"
+#include "app/widgets/symbols.h"
+#include "tests/app/support/desktop.h"
+#include "tests/app/support/host_driver.h"
+#include "tests/app/support/ui.h"
+
+namespace vistrelo {
+namespace {
+
+class TrayFixture : public ::testing::Test {
+ protected:
+  test::HostDriver drive;
+  Host& host = drive.host();
+  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
+  PairPrompt prompt{host, tiles, {}};
+  Panel panel{host, prompt};
+
+  /// Clicks the screen through XTest, as a person's mouse would; `at` in logical pixels.
+  static void click(QPoint at, int button) { press(at, button, "click"); }
+  static void press(QPoint at, int button, const char* how) {
+    const QPoint pixel = (QPointF(at) * qApp->devicePixelRatio()).toPoint();
+    ASSERT_TRUE(test::runCommand({"xdotool", "mousemove", std::to_string(pixel.x()), std::to_string(pixel.y()), how,
+                                  std::to_string(button)}));
+  }
+  /// Until the tray has taken the icon in: before that it stands at the screen's corner.
+  static bool waitForEmbedding(const Tray& tray) {
+    return test::waitUntil([&] { return tray.icon()->geometry().topLeft() != QPoint(0, 0); });
+  }
+  static QImage imageOf(const QIcon& icon) { return icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32); }
+};
+
+using Tray_ = TrayFixture;
+using NoTray = TrayFixture;
+
+TEST_F(Tray_, ClickingTheIconOpensThePanelBesideIt) {
+  Tray tray(host, panel);
+  ASSERT_TRUE(tray.hasIcon());
+  ASSERT_TRUE(waitForEmbedding(tray));
+  const QRect icon = tray.icon()->geometry();
+  click(icon.center(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
+  EXPECT_TRUE(panel.poppedUp());
+  EXPECT_EQ(panel.width(), 320);
+  // The tray is along the top edge: the panel opens just below the icon, its right edge under it.
+  EXPECT_TRUE(test::waitUntil([&] { return panel.geometry().top() == icon.bottom() + 5; }))
+      << panel.geometry().top() << " " << icon.bottom();
+  EXPECT_LE(std::abs(panel.geometry().right() - icon.right()), 1);
+  EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
+  QTest::keyClick(&panel, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
+}
+
+TEST_F(Tray_, AClickOutsideClosesThePanel) {
+  QWidget elsewhere;
+  elsewhere.setGeometry(100, 300, 300, 200);
+  elsewhere.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere, 20000));
+  Tray tray(host, panel);
+  ASSERT_TRUE(waitForEmbedding(tray));
+  click(tray.icon()->geometry().center(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
+  click(elsewhere.geometry().center(), 1);
+  EXPECT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
+}
+
+TEST_F(Tray_, ContextMenuOffersThePanelRestartAndQuit) {
+  Tray tray(host, panel);
+  ASSERT_TRUE(waitForEmbedding(tray));
+  QStringList labels;
+  for (QAction* action : tray.icon()->contextMenu()->actions())
+    if (!action->isSeparator()) labels << action->text();
+  EXPECT_EQ(labels, (QStringList{"Open Vistrelo", "Restart", "Quit Vistrelo"}));
+  // Held down until the menu shows: a release that comes late under load must not pick an item.
+  press(tray.icon()->geometry().center(), 3, "mousedown");
+  EXPECT_TRUE(test::waitUntil([&] { return tray.icon()->contextMenu()->isVisible(); }));
+  press(tray.icon()->geometry().center(), 3, "mouseup");
+  QTest::keyClick(tray.icon()->contextMenu(), Qt::Key_Escape);
+}
+
+TEST_F(Tray_, WarningIconWhileAPermissionIsMissing) {
+  Tray tray(host, panel);
+  EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Vistrelo"));
+  const QImage app = imageOf(symbolIcon(Symbol::App));
+  EXPECT_EQ(imageOf(tray.icon()->icon()), app);
+  drive.missing(false, true);
+  EXPECT_NE(imageOf(tray.icon()->icon()), app);
+  drive.missing(false, false);
+  EXPECT_EQ(imageOf(tray.icon()->icon()), app);
+  drive.fail(QStringLiteral("Error: x"));  // a failed server does not change the icon
+  EXPECT_EQ(imageOf(tray.icon()->icon()), app);
+}
+
+TEST_F(NoTray, PanelIsAWindowAndClosingItKeepsTheAppRunning) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  Tray tray(host, panel);
+  EXPECT_FALSE(tray.hasIcon());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
+  EXPECT_FALSE(panel.poppedUp());
+  EXPECT_EQ(panel.windowTitle(), QStringLiteral("Vistrelo"));
+  QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+  panel.close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(panel.isVisible());
+  EXPECT_TRUE(quitting.isEmpty());
+  // The prompt still comes by itself, and the panel comes back as it came.
+  drive.pairFrom(QStringLiteral("10.0.0.9"), std::nullopt);
+  drive.pair(QStringLiteral("123456"), QStringLiteral("Jo"));
+  ASSERT_NE(prompt.card(), nullptr);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(prompt.card(), 20000));
+  tray.openPanel();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
+}
+
+}  // namespace
+}  // namespace vistrelo

@@ -1,0 +1,83 @@
+#include "tests/app/support/ui.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QDir>
+#include <QProcess>
+#include <QStyle>
+#include <QTest>
+
+namespace vistrelo::test {
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor(done, int(timeout.count()));
+}
+
+QStringList labelTexts(QWidget& window) {
+  QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
+  QStringList all;
+  for (QLabel* label : window.findChildren<QLabel*>())
+    if (label->isVisibleTo(&window)) all << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+  return all;
+}
+
+QStringList accessibleTree() {
+  QProcess reader;
+  reader.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(VISTRELO_SOURCE_DIR "/tests/app/support/atspi_tree.py"), QCoreApplication::applicationName()});
+  if (!waitUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(30))) reader.kill();
+  if (reader.exitCode() != 0) return {QStringLiteral("failed\t") + QString::fromUtf8(reader.readAllStandardError())};
+  return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace {
+
+QPalette darkPalette() {
+  QPalette dark;
+  const QColor window(0x2b, 0x2b, 0x2d), base(0x1e, 0x1e, 0x20), text(0xf2, 0xf2, 0xf4), button(0x3a, 0x3a, 0x3d);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    dark.setColor(group, QPalette::Window, window);
+    dark.setColor(group, QPalette::WindowText, text);
+    dark.setColor(group, QPalette::Base, base);
+    dark.setColor(group, QPalette::AlternateBase, window);
+    dark.setColor(group, QPalette::Text, text);
+    dark.setColor(group, QPalette::Button, button);
+    dark.setColor(group, QPalette::ButtonText, text);
+    dark.setColor(group, QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    dark.setColor(group, QPalette::HighlightedText, Qt::white);
+    dark.setColor(group, QPalette::ToolTipBase, base);
+    dark.setColor(group, QPalette::ToolTipText, text);
+    dark.setColor(group, QPalette::Light, QColor(0x4a, 0x4a, 0x4d));
+    dark.setColor(group, QPalette::Midlight, QColor(0x40, 0x40, 0x43));
+    dark.setColor(group, QPalette::Mid, QColor(0x30, 0x30, 0x33));
+    dark.setColor(group, QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    dark.setColor(group, QPalette::Shadow, Qt::black);
+    dark.setColor(group, QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+  }
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x74));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x74));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x74));
+  return dark;
+}
+
+}  // namespace
+
+void useTheme(Theme theme) {
+  QPalette light = QApplication::style()->standardPalette();
+  light.setColor(QPalette::Highlight, QColor(0x00, 0x7a, 0xff));
+  QApplication::setPalette(theme == Theme::Dark ? darkPalette() : light);
+  QCoreApplication::processEvents();
+}
+
+QString writeScreenshot(QWidget& window, const QString& name, Theme theme) {
+  QDir folder(QStringLiteral(VISTRELO_SCREENSHOT_DIR));
+  folder.mkpath(QStringLiteral("."));
+  const QString scale = QString::number(window.devicePixelRatioF());
+  const QString path = folder.filePath(QStringLiteral("%1-%2x-%3.png")
+                                           .arg(name, scale, theme == Theme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+  window.grab().save(path);
+  return path;
+}
+
+}  // namespace vistrelo::test
