@@ -9,10 +9,10 @@
 #include "app/devices/map_view.h"
 #include "app/devices/tile_loader.h"
 #include "app/host/host.h"
-#include "tests/app/support/desktop.h"
 #include "tests/app/support/host_driver.h"
 #include "tests/app/support/tile_server.h"
 #include "tests/app/support/ui.h"
+#include "tests/support/temp_folder.h"
 
 namespace vistrelo {
 namespace {
@@ -24,7 +24,8 @@ const Coordinate kVienna{48.2, 16.37};
 class PairPromptTest : public ::testing::Test {
  protected:
   test::TileServer tileServer;
-  QString cache = QDir::home().filePath(QStringLiteral("cache-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+  test::TempFolder cacheFolder;
+  QString cache = QString::fromStdString((cacheFolder.path() / "tiles").string());
   TileLoader tiles{{tileServer.pattern(), QStringLiteral("© Test Tiles")}, cache};
   test::HostDriver drive;
   Host& host = drive.host();
@@ -121,7 +122,7 @@ TEST_F(PairPromptTest, NeverTakesTheFocusAndIsAVistreloWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 20000));
   PairCard* card = showFor(QStringLiteral("Jo"), std::nullopt);
   const QString id = QString::number(card->winId());
-  const auto wmClass = test::runCommand({"xprop", "-id", id.toStdString(), "WM_CLASS", "WM_HINTS"});
+  const auto wmClass = test::runCommand({QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("WM_CLASS"), QStringLiteral("WM_HINTS")});
   ASSERT_TRUE(wmClass.has_value());
   EXPECT_NE(wmClass->find("\"Vistrelo\""), std::string::npos) << *wmClass;
   EXPECT_NE(wmClass->find("accepts input or input focus: False"), std::string::npos) << *wmClass;

@@ -22,8 +22,9 @@ namespace vistrelo {
 namespace {
 
 /// The phone tool against the app's server; its exit code, or -1 when it did not end in time.
-int phone(const QStringList& arguments) {
+int phone(const QStringList& arguments, const QProcessEnvironment& environment) {
   QProcess tool;
+  tool.setProcessEnvironment(environment);
   tool.start(QStringLiteral(VISTRELO_PHONE), arguments);
   tool.closeWriteChannel();
   test::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
@@ -36,13 +37,17 @@ TEST(Pairing, ThroughThePromptThenBlockedFromThePanel) {
   Host& host = drive.host();
   ASSERT_TRUE(test::waitUntil([&] { return !host.address().isEmpty(); }, std::chrono::seconds(60))) << host.status().toStdString();
   test::TileServer tileServer;
-  TileLoader tiles({tileServer.pattern(), QStringLiteral("© Test Tiles")}, QDir::home().filePath(QStringLiteral("tiles")));
+  TileLoader tiles({tileServer.pattern(), QStringLiteral("© Test Tiles")}, QString::fromStdString((drive.folder.path() / "tiles").string()));
   PairPrompt prompt(host, tiles, gazetteer());
   Panel panel(host, prompt);
   panel.popUp({});
   const QString server = QStringLiteral("127.0.0.1:") + port;
 
+  // The phone keeps its token in a folder of the test's.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((drive.folder.path() / "phone").string()));
   QProcess tool;
+  tool.setProcessEnvironment(environment);
   tool.start(QStringLiteral(VISTRELO_PHONE), {QStringLiteral("pair"), server, QStringLiteral("--name"),
                                               QStringLiteral("Test Phone"), QStringLiteral("--loc"), QStringLiteral("48.2,16.37")});
   ASSERT_TRUE(test::waitUntil([&] { return prompt.card() != nullptr; }, std::chrono::seconds(60)));
@@ -69,14 +74,14 @@ TEST(Pairing, ThroughThePromptThenBlockedFromThePanel) {
   })) << captions.join(QStringLiteral(" | ")).toStdString();
   // A command that needs the token (the greeting does not).
   const QStringList command{QStringLiteral("input"), server, QStringLiteral(R"({"t":"move","x":0.5,"y":0.5})")};
-  EXPECT_EQ(phone(command), 0);
+  EXPECT_EQ(phone(command, environment), 0);
 
   // Switched off: the server started after it no longer takes the phone's token.
   QProcess* before = drive.child();
   QTest::mouseClick(panel.findChild<ToggleSwitch*>("allow:" + device.id), Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return drive.child() && drive.child() != before; }, std::chrono::seconds(30)));
   ASSERT_TRUE(test::waitUntil([&] { return !host.address().isEmpty(); }, std::chrono::seconds(60)));
-  EXPECT_NE(phone(command), 0);
+  EXPECT_NE(phone(command, environment), 0);
 }
 
 }  // namespace

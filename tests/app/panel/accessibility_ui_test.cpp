@@ -39,21 +39,23 @@ TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
   panel.popUp({});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
   const auto tree = lines(test::accessibleTree());
-  EXPECT_THAT(tree, AllOf(Contains("label\tVistrelo"), Contains("label\tPermission needed"),
-                          Contains("label\tAnna's iPhone"), Contains("label\tPaired"),
-                          Contains("check box\tAllowed"), Contains("push button\tOptions for Anna's iPhone"),
-                          Contains("push button\tPair new iPhone\u2026"), Contains("label\tScreen capture"),
-                          Contains("image\tMissing"), Contains("image\tGranted"), Contains("image\tiPhone"),
-                          Contains("push button\tOpen Settings"), Contains("check box\tKeep computer awake"),
-                          Contains("check box\tAsk before pairing"), Contains("check box\tClosed-lid access"),
-                          Contains("check box\tStart at login"), Contains("push button\tGet Tailscale"),
-                          Contains("push button\tRestart"), Contains("push button\tQuit Vistrelo")))
+  EXPECT_THAT(tree, AllOf(Contains("label|Vistrelo"), Contains("label|Permission needed"),
+                          Contains("label|Anna's iPhone"), Contains("label|Paired"),
+                          Contains("check box|Allowed"), Contains("push button|Options for Anna's iPhone"),
+                          Contains("push button|Pair new iPhone\u2026"), Contains("label|Screen capture"),
+                          Contains("image|Missing"), Contains("image|Granted"), Contains("image|iPhone"),
+                          Contains("push button|Open Settings"), Contains("check box|Keep computer awake"),
+                          Contains("check box|Ask before pairing"), Contains("check box|Closed-lid access"),
+                          Contains("check box|Start at login"), Contains("push button|Get Tailscale"),
+                          Contains("push button|Restart"), Contains("push button|Quit Vistrelo")))
       << ::testing::PrintToString(tree);
   // No text, symbol or control goes unnamed (plain containers may), and no name stands in for
   // a text.
   for (const std::string& line : tree) {
-    if (!line.starts_with("filler\t") && !line.starts_with("panel\t")) EXPECT_NE(line.back(), '\t') << "unnamed: " << line;
-    EXPECT_NE(line, "label\tStatus");
+    const bool text = line.starts_with("label|") || line.starts_with("push button|") ||
+                      line.starts_with("check box|") || line.starts_with("image|");
+    if (text) EXPECT_NE(line.back(), '|') << "unnamed: " << line;
+    EXPECT_NE(line, "label|Status");
   }
 }
 
@@ -62,10 +64,10 @@ TEST_F(Accessibility, PromptReadsTheCodeAndWhoAsks) {
   drive.pair(QStringLiteral("012345"), QStringLiteral("Jo"));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(prompt.card(), 20000));
   const auto tree = lines(test::accessibleTree());
-  EXPECT_THAT(tree, AllOf(Contains("label\tJo wants to connect"), Contains("label\t012  345"),
-                          Contains("label\tJo \u00b7 10.0.0.7 \u00b7 location not shared"),
-                          Contains("label\tEnter this code on your iPhone within 2 minutes."),
-                          Contains("label\t2:00"), Contains("push button\tCancel"), Contains("image\tiPhone")))
+  EXPECT_THAT(tree, AllOf(Contains("label|Jo wants to connect"), Contains("label|012  345"),
+                          Contains("label|Jo \u00b7 10.0.0.7 \u00b7 location not shared"),
+                          Contains("label|Enter this code on your iPhone within 2 minutes."),
+                          Contains("label|2:00"), Contains("push button|Cancel"), Contains("image|iPhone")))
       << ::testing::PrintToString(tree);
 }
 

@@ -37,6 +37,7 @@ class PanelActions : public ::testing::Test {
   template <typename T = QWidget>
   T* control(const QString& name) {
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // rows replaced meanwhile
     return panel.findChild<T*>(name);
   }
 };

@@ -13,7 +13,6 @@
 #include "app/panel/panel.h"
 #include "app/widgets/look.h"
 #include "app/widgets/symbols.h"
-#include "tests/app/support/desktop.h"
 #include "tests/app/support/host_driver.h"
 #include "tests/app/support/ui.h"
 
@@ -32,12 +31,16 @@ class TrayFixture : public ::testing::Test {
   static void click(QPoint at, int button) { press(at, button, "click"); }
   static void press(QPoint at, int button, const char* how) {
     const QPoint pixel = (QPointF(at) * qApp->devicePixelRatio()).toPoint();
-    ASSERT_TRUE(test::runCommand({"xdotool", "mousemove", std::to_string(pixel.x()), std::to_string(pixel.y()), how,
-                                  std::to_string(button)}));
+    ASSERT_TRUE(test::runCommand({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(pixel.x()),
+                                  QString::number(pixel.y()), QString::fromLatin1(how), QString::number(button)}));
   }
-  /// Until the tray has taken the icon in: before that it stands at the screen's corner.
+  /// Until the tray has taken the icon in and sized it to its own height (28 pixels): before
+  /// that it stands at the screen's corner at the size Qt asked for.
   static bool waitForEmbedding(const Tray& tray) {
-    return test::waitUntil([&] { return tray.icon()->geometry().topLeft() != QPoint(0, 0); });
+    return test::waitUntil([&] {
+      const QRect icon = tray.icon()->geometry();
+      return icon.topLeft() != QPoint(0, 0) && icon.height() * qApp->devicePixelRatio() <= 28;
+    });
   }
   static QImage imageOf(const QIcon& icon) { return icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32); }
 };
@@ -49,9 +52,9 @@ TEST_F(Tray_, ClickingTheIconOpensThePanelBesideIt) {
   Tray tray(host, panel);
   ASSERT_TRUE(tray.hasIcon());
   ASSERT_TRUE(waitForEmbedding(tray));
-  const QRect icon = tray.icon()->geometry();
-  click(icon.center(), 1);
+  click(tray.icon()->geometry().center(), 1);
   ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
+  const QRect icon = tray.icon()->geometry();
   EXPECT_TRUE(panel.poppedUp());
   EXPECT_EQ(panel.width(), 320);
   // The tray is along the top edge: the panel opens just below the icon, its right edge under it.

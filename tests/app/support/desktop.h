@@ -17,9 +17,10 @@ namespace vistrelo::test {
 
 class Desktop {
  public:
-  /// Starts the X server; `furnish` then starts the rest, once Qt may start programs.
-  explicit Desktop(std::vector<std::string> extra = {})
-      : display_(startHighDisplay(x_, "1280x800x24", std::move(extra))) {}
+  /// Starts the X server with one screen of that geometry; `furnish` then starts the rest, once
+  /// Qt may start programs.
+  explicit Desktop(std::vector<std::string> extra = {}, const std::string& screen = "1280x800x24")
+      : display_(startHighDisplay(x_, screen, std::move(extra))) {}
   ~Desktop() {
     for (auto* tool : {&tray_, &windowManager_}) {
       tool->kill();
@@ -32,8 +33,8 @@ class Desktop {
   /// ":N", or empty when the X server did not start.
   [[nodiscard]] const std::string& display() const { return display_; }
 
-  /// The background, the window manager and the tray; whether both came up.
-  bool furnish() {
+  /// The background, the window manager and, unless told otherwise, the tray; whether they came up.
+  bool furnish(bool withTray = true) {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromStdString(display_));
     QProcess background;
@@ -42,6 +43,7 @@ class Desktop {
     background.waitForFinished();
     start(windowManager_, environment, {"openbox"});
     if (!owned("WM_S0")) return false;
+    if (!withTray) return true;  // as GNOME Shell is without an AppIndicator extension
     start(tray_, environment, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                                "--height", "28", "--SetPartialStrut", "true"});
     return owned("_NET_SYSTEM_TRAY_S0");

@@ -1,5 +1,5 @@
 // The main of the app tests that need a desktop: a private X server with a window manager and a
-// tray, an accessibility bus, then the Qt application on it.
+// tray (none with VISTRELO_TEST_NO_TRAY), an accessibility bus, then the Qt application on it.
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
   const bool listing = ::testing::GTEST_FLAG(list_tests);
   std::optional<vistrelo::test::Desktop> desktop;
   if (!listing) {
-    desktop.emplace();
+    // Window tests ask for a larger screen (VISTRELO_TEST_SCREEN) so that 2x scale leaves room.
+    desktop.emplace(std::vector<std::string>{},
+                    qEnvironmentVariable("VISTRELO_TEST_SCREEN", QStringLiteral("1280x800x24")).toStdString());
     if (desktop->display().empty()) return 1;
     qputenv("DISPLAY", QByteArray::fromStdString(desktop->display()));
   } else {
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   auto app = std::make_unique<QApplication>(argc, argv);
-  if (desktop && !desktop->furnish()) return 1;
+  if (desktop && !desktop->furnish(!qEnvironmentVariableIsSet("VISTRELO_TEST_NO_TRAY"))) return 1;
   const int failed = RUN_ALL_TESTS();
   app.reset();  // while its X server still runs, so it can say goodbye properly
   desktop.reset();

@@ -2,16 +2,20 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QStyle>
-#include <QTest>
+#include <QStyleFactory>
 
 namespace vistrelo::test {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  return QTest::qWaitFor(done, int(timeout.count()));
+std::optional<std::string> runCommand(const QStringList& command) {
+  QProcess program;
+  program.start(command.first(), command.mid(1));
+  if (!waitUntil([&] { return program.state() == QProcess::NotRunning; }, std::chrono::seconds(30))) program.kill();
+  if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) return std::nullopt;
+  return program.readAllStandardOutput().toStdString();
 }
 
 QStringList labelTexts(QWidget& window) {
@@ -23,12 +27,17 @@ QStringList labelTexts(QWidget& window) {
 }
 
 QStringList accessibleTree() {
-  QProcess reader;
-  reader.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(VISTRELO_SOURCE_DIR "/tests/app/support/atspi_tree.py"), QCoreApplication::applicationName()});
-  if (!waitUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(30))) reader.kill();
-  if (reader.exitCode() != 0) return {QStringLiteral("failed\t") + QString::fromUtf8(reader.readAllStandardError())};
-  return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  // Qt registers with the accessibility bus in its own time, so ask until the app is there.
+  std::optional<std::string> tree;
+  waitUntil([&] {
+    tree = runCommand({QStringLiteral("/usr/bin/python3"), QStringLiteral(VISTRELO_SOURCE_DIR "/tests/app/support/atspi_tree.py"),
+                       QCoreApplication::applicationName()});
+    return tree.has_value();
+  });
+  QStringList lines;
+  for (const QString& line : QString::fromStdString(tree.value_or("")).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    lines << line.trimmed();  // "role|name", without the depth
+  return lines;
 }
 
 namespace {
@@ -64,6 +73,7 @@ QPalette darkPalette() {
 }  // namespace
 
 void useTheme(Theme theme) {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette light = QApplication::style()->standardPalette();
   light.setColor(QPalette::Highlight, QColor(0x00, 0x7a, 0xff));
   QApplication::setPalette(theme == Theme::Dark ? darkPalette() : light);
@@ -71,7 +81,7 @@ void useTheme(Theme theme) {
 }
 
 QString writeScreenshot(QWidget& window, const QString& name, Theme theme) {
-  QDir folder(QStringLiteral(VISTRELO_SCREENSHOT_DIR));
+  QDir folder(QStringLiteral(VISTRELO_SCREENSHOTS));
   folder.mkpath(QStringLiteral("."));
   const QString scale = QString::number(window.devicePixelRatioF());
   const QString path = folder.filePath(QStringLiteral("%1-%2x-%3.png")

@@ -1,20 +1,26 @@
 #pragma once
-// What the window tests share: waiting on the event loop, light and dark palettes, screenshots.
+// What the window tests share: programs run beside them, light and dark palettes, screenshots,
+// and what a screen reader reads.
 
-#include <chrono>
-#include <functional>
+#include <optional>
+#include <string>
 
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include "tests/app/support/qt_wait.h"
 
 namespace vistrelo::test {
 
-/// Runs the event loop until `done` holds; false after the timeout.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+/// Runs a program to its end, the event loop turning meanwhile; its standard output, or none
+/// when it failed.
+[[nodiscard]] std::optional<std::string> runCommand(const QStringList& command);
 
 enum class Theme { Light, Dark };
-/// Gives the whole app the desktop palette of that theme, as a platform theme would.
+/// Gives the whole app the desktop palette of that theme, as a platform theme would, in Qt's
+/// own style so that screenshots do not depend on the machine's.
 void useTheme(Theme theme);
 
 /// The names screen readers get for the window's labels that show (or are about to).
