@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-xserver-utils x11-xkb-utils
   openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi
   avahi-daemon avahi-utils dbus iproute2 curl
+  libgeonames-dev fonts-quicksand x11-utils
 )
 if [ "${1:-}" = "--with-bench" ]; then
   packages+=(nginx-light ffmpeg)
