@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kPadding = 14;
+constexpr int kSettleMs = 500;
 const QUrl kTailscaleDownload(QStringLiteral("https://tailscale.com/download/linux"));
 
 /// Whether the widget or one of its parents below `top` was hidden on purpose (rather than not
@@ -436,7 +437,6 @@ void Panel::popUp(const QRect& icon) {
   // it loses the focus behaves the same to the pointer.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   poppedUp_ = true;
-  hadFocus_ = false;
   anchor_ = icon;
   pointer_ = QCursor::pos();
   fitHeight();
@@ -444,6 +444,7 @@ void Panel::popUp(const QRect& icon) {
   show();
   raise();
   activateWindow();
+  shownAt_.start();
 }
 
 void Panel::showAsWindow() {
@@ -471,10 +472,13 @@ void Panel::showEvent(QShowEvent* event) {
 
 bool Panel::event(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest) fitHeight();
-  // Closes when the focus goes elsewhere, once it has had it: a window manager may hand the
-  // focus around while the panel is still coming up.
-  if (event->type() == QEvent::WindowActivate) hadFocus_ = true;
-  if (event->type() == QEvent::WindowDeactivate && poppedUp_ && hadFocus_ && !QApplication::activePopupWidget()) close();
+  // Closes when the focus goes elsewhere. The click on the tray icon that opened it may still
+  // be moving the focus for a moment (the window manager handles the press and the release
+  // apart), so a loss right after opening takes the focus back instead.
+  if (event->type() == QEvent::WindowDeactivate && poppedUp_ && !QApplication::activePopupWidget()) {
+    if (shownAt_.isValid() && shownAt_.elapsed() < kSettleMs) activateWindow();
+    else close();
+  }
   return QWidget::event(event);
 }
 

@@ -2,6 +2,7 @@
 // The tray panel: the server's state, the paired phones and pairing, the permissions, the
 // options, and Restart and Quit. It reads everything from the host and redraws on its changes.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -72,7 +73,7 @@ class Panel : public QWidget {
   Row* curtainRow_ = nullptr;
   QList<QWidget*> focusable_;  // in reading order
   bool poppedUp_ = false;
-  bool hadFocus_ = false;
+  QElapsedTimer shownAt_;
   QRect anchor_;
   QPoint pointer_;
   QTimer tick_;     // the countdown, each second while the window is open

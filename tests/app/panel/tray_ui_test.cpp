@@ -58,9 +58,11 @@ TEST_F(Tray_, ClickingTheIconOpensThePanelBesideIt) {
   EXPECT_TRUE(panel.poppedUp());
   EXPECT_EQ(panel.width(), 320);
   // The tray is along the top edge: the panel opens just below the icon, its right edge under it.
-  EXPECT_TRUE(test::waitUntil([&] { return panel.geometry().top() == icon.bottom() + 5; }))
-      << panel.geometry().top() << " " << icon.bottom();
-  EXPECT_LE(std::abs(panel.geometry().right() - icon.right()), 1);
+  // (Within the rounding of a scaled tray's geometry.)
+  EXPECT_TRUE(test::waitUntil([&] {
+    return panel.geometry().top() > icon.bottom() && panel.geometry().top() <= icon.bottom() + 6;
+  })) << panel.geometry().top() << " " << icon.bottom();
+  EXPECT_LE(std::abs(panel.geometry().right() - icon.right()), 2);
   EXPECT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
   QTest::keyClick(&panel, Qt::Key_Escape);
   EXPECT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
@@ -75,6 +77,9 @@ TEST_F(Tray_, AClickOutsideClosesThePanel) {
   ASSERT_TRUE(waitForEmbedding(tray));
   click(tray.icon()->geometry().center(), 1);
   ASSERT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
+  // The panel keeps the focus through the first half second, while the opening click settles;
+  // a person's next click comes later than that.
+  QTest::qWait(600);
   click(elsewhere.geometry().center(), 1);
   EXPECT_TRUE(test::waitUntil([&] { return !panel.isVisible(); }));
 }
