@@ -30,9 +30,12 @@ CurtainWindows::~CurtainWindows() { QCoreApplication::instance()->removeNativeEv
 void CurtainWindows::build() {
   windows_.clear();
   frames_ = screenFrames();
-  for (const auto& frame : frames_) {
+  const auto screens = QGuiApplication::screens();
+  for (qsizetype index = 0; index < screens.size(); ++index) {
+    const auto frame = frames_[index];
     auto window = std::make_unique<CurtainView>(frame);
-    (void)window->winId();  // made now, so that showing it costs nothing more
+    window->setScreen(screens[index]);  // a screen of its own X root needs its window made there
+    (void)window->winId();              // made now, so that showing it costs nothing more
     window->setGeometry(frame);
     windows_.push_back(std::move(window));
   }
