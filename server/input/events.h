@@ -2,6 +2,7 @@
 // The event services remote input needs: synthetic pointer, scroll and key events, the pointer
 // position and the main display. One implementation per platform, and a recording twin in tests.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,14 @@ struct Bounds {
   [[nodiscard]] double maxX() const { return x + width; }
   [[nodiscard]] double maxY() const { return y + height; }
   [[nodiscard]] Point centre() const { return {x + width / 2, y + height / 2}; }
+  /// The last point inside, one below the far edge; the origin when the rectangle is narrower
+  /// than a point, as an empty display (none connected) or a one-pixel one at a HiDPI scale is.
+  [[nodiscard]] double lastX() const { return std::max(x, maxX() - 1); }
+  [[nodiscard]] double lastY() const { return std::max(y, maxY() - 1); }
+  /// The point inside nearest to p.
+  [[nodiscard]] Point nearest(Point p) const {
+    return {std::clamp(p.x, x, lastX()), std::clamp(p.y, y, lastY())};
+  }
 };
 
 /// Pointer event types, numbered as the phone's protocol and the Mac number them.

@@ -114,7 +114,7 @@ void edge(Command& command) {
   if (*side == "top") {
     events.mouse(MouseType::moved, {target(command).x, command.bounds.y}, 1);
   } else if (*side == "bottom") {
-    events.mouse(MouseType::moved, {target(command).x, command.bounds.maxY() - 1}, 1);
+    events.mouse(MouseType::moved, {target(command).x, command.bounds.lastY()}, 1);
   } else if (*side == "right") {
     auto y = numberField(command.fields, "y");
     pressKey(events, y && *y < 0.15 ? key::c : key::n, flag::function);

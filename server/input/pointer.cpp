@@ -9,11 +9,11 @@ namespace vistrelo {
 Point mapPoint(double x, double y, const Bounds& display) {
   double px = std::clamp(x, 0.0, 1.0) * display.width + display.x;
   double py = std::clamp(y, 0.0, 1.0) * display.height + display.y;
-  return {std::min(px, display.maxX() - 1), std::min(py, display.maxY() - 1)};
+  return display.nearest({px, py});
 }
 
 Point movedWithin(Point from, double dx, double dy, const Bounds& display) {
-  return {std::clamp(from.x + dx, display.x, display.maxX() - 1), std::clamp(from.y + dy, display.y, display.maxY() - 1)};
+  return display.nearest({from.x + dx, from.y + dy});
 }
 
 std::optional<bool> cursorWanted(const nlohmann::json& command) {

@@ -105,6 +105,44 @@ TEST_F(HandleInput, EveryCommandOfTheTable) {
   EXPECT_FALSE(input.leftDown) << "only a left down sets it";
 }
 
+// With no display (a laptop with its only screen off) or a one-pixel one, every command still
+// lands on the display's origin, the one point there is, or where the pointer is.
+TEST_F(HandleInput, EveryCommandOnAnEmptyOrOnePixelDisplay) {
+  const Log onOrigin = {"mouse 5 0,0 1"};
+  const struct {
+    const char* body;
+    Log events;
+  } cases[] = {
+      {R"({"t":"rel","x":0.5,"y":0.5,"dx":5})", onOrigin},
+      {R"({"t":"rel","x":0,"y":1,"dx":-100000,"dy":1e300})", onOrigin},
+      {R"({"t":"rel","dx":5})", {"move by 5 5,0"}},  // held inside by the event services
+      {R"({"t":"move","x":0.5,"y":1})", onOrigin},
+      {R"({"t":"move"})", {"mouse 5 10,20 1"}},
+      {R"({"t":"down","x":1,"y":1})", {"mouse 1 0,0 1"}},
+      {R"({"t":"up","x":1,"y":1})", {"mouse 2 0,0 1"}},
+      {R"({"t":"click","c":2,"x":0.5,"y":0.5})", {"mouse 1 0,0 2", "mouse 2 0,0 2"}},
+      {R"({"t":"edge","e":"bottom","x":1,"y":1})", onOrigin},
+      {R"({"t":"edge","e":"bottom"})", {"mouse 5 10,0 1"}},
+      {R"({"t":"edge","e":"top"})", {"mouse 5 10,0 1"}},
+      {R"({"t":"edge","e":"right","y":0.1})", {"key 8 down 0x800000", "key 8 up 0x800000"}},
+      {R"({"t":"scroll","dy":3})", {"scroll 0 3 - -"}},
+      {R"({"t":"text","s":"a"})", {"text 0061"}},
+      {R"({"t":"key","k":"a"})", {"key 0 down 0x0", "key 0 up 0x0"}},
+      {R"({"t":"lock"})", {"key 12 down 0x140000", "key 12 up 0x140000"}},
+      {R"({"t":"wake"})", {"wake"}},
+  };
+  for (Bounds display : {Bounds{0, 0, 0, 0}, Bounds{0, 0, 1, 1}, Bounds{0, 0, 0.5, 0.5}}) {
+    events.display = display;
+    for (const auto& c : cases) {
+      input.lastWake.reset();
+      EXPECT_EQ(run(c.body), c.events) << c.body << " on a display " << display.width << " wide";
+    }
+  }
+  events.position.reset();
+  events.display = {};
+  EXPECT_EQ(run(R"({"t":"click"})"), (Log{"mouse 1 0,0 1", "mouse 2 0,0 1"}));
+}
+
 TEST_F(HandleInput, UnreadablePointerMeansTheMiddleOfTheDisplay) {
   events.position.reset();
   EXPECT_EQ(run(R"({"t":"click"})"), (Log{"mouse 1 756,491 1", "mouse 2 756,491 1"}));

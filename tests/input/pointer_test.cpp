@@ -17,6 +17,23 @@ TEST(Pointer, MapPointClampsIntoTheDisplay) {
   EXPECT_EQ(mapPoint(0.5, 0.5, {0, 0, 1512, 982}), (Point{756, 491}));
 }
 
+TEST(Pointer, PointsAndMovesOnDisplaysOfNoneOrOnePixel) {
+  const struct {
+    Bounds display;
+    Point expected;
+  } cases[] = {
+      {{0, 0, 0, 0}, {0, 0}},          // no display connected
+      {{100, 50, 1, 1}, {100, 50}},
+      {{100, 50, 0.5, 0.5}, {100, 50}},  // one pixel at twice the desktop scale
+  };
+  for (const auto& c : cases) {
+    for (double fraction : {0.0, 0.5, 1.0, 7.0}) {
+      EXPECT_EQ(mapPoint(fraction, fraction, c.display), c.expected) << c.display.width << " at " << fraction;
+      EXPECT_EQ(movedWithin({100, 50}, fraction * 1e6, -fraction, c.display), c.expected) << c.display.width;
+    }
+  }
+}
+
 TEST(Pointer, CursorWantedFollowsTheKindOfCommand) {
   const struct {
     const char* command;
