@@ -10,7 +10,7 @@ packages=(
   libxfixes-dev libxtst-dev libxi-dev libxss-dev
   libavahi-client-dev qt6-base-dev qt6-svg-dev libxcb1-dev
   pkexec polkitd
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-xserver-utils x11-xkb-utils
   openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi
   avahi-daemon avahi-utils dbus iproute2 curl
