@@ -21,6 +21,7 @@ std::string_view reason(int code) {
     case 404: return "Not Found";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     default: return "Error";
   }
 }
@@ -85,12 +86,13 @@ void receive(Server& server, const std::shared_ptr<Conn>& conn) {
   });
 }
 
-bool wantsClose(const Req& req) {
-  auto value = req.header("connection");
-  if (!value) return false;
-  std::string lower{*value};
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower == "close";
+// Whether the connection stays open after the answer: for HTTP/1.1 unless the client says
+// close, for HTTP/1.0 only when it asks for keep-alive, as an HTTP/1.0 client otherwise waits
+// for the end of the connection to know the answer is complete.
+bool persists(const Req& req) {
+  std::string option{req.header("connection").value_or("")};
+  std::transform(option.begin(), option.end(), option.begin(), [](unsigned char c) { return std::tolower(c); });
+  return req.version == Req::Version::http11 ? option != "close" : option == "keep-alive";
 }
 
 // The one place a handler's reply goes: onto the wire, or the connection to the stream.
@@ -130,6 +132,10 @@ void next(Server& server, const std::shared_ptr<Conn>& conn) {
       conn->keep = false;
       respond(server, conn, 400);
       return;
+    case Parse::Kind::unsupported:
+      conn->keep = false;  // the body's bytes cannot be skipped without decoding it
+      respond(server, conn, 501);
+      return;
     case Parse::Kind::ok:
       conn->completed = true;
       conn->inFlight = true;
@@ -137,7 +143,7 @@ void next(Server& server, const std::shared_ptr<Conn>& conn) {
       conn->gen += 1;
       conn->armed = false;
       conn->buf.erase(0, parse.req.used);
-      conn->keep = !wantsClose(parse.req);
+      conn->keep = persists(parse.req);
       answer(server, conn, route(server, *conn, parse.req));
       return;
     case Parse::Kind::need:
@@ -156,6 +162,7 @@ std::string responseHead(int code, std::string_view contentType, std::size_t con
   head.append("\r\nContent-Type: ").append(contentType);
   head.append("\r\nContent-Length: ").append(std::to_string(contentLength));
   head.append("\r\nCache-Control: no-store\r\nConnection: ").append(keep ? "keep-alive" : "close");
+  if (code == 401) head.append("\r\nWWW-Authenticate: Bearer");  // the scheme the token goes in
   head.append("\r\n\r\n");
   return head;
 }

@@ -40,8 +40,8 @@ void next(Server& server, const std::shared_ptr<Conn>& conn);
 void respond(Server& server, const std::shared_ptr<Conn>& conn, int code,
              std::string_view contentType = "text/plain", std::string body = {});
 
-/// The head of an ordinary response: status line and the four headers, in that order, with
-/// room reserved for as many bytes more.
+/// The head of an ordinary response: status line and the four headers, in that order (a 401
+/// also names the Bearer scheme), with room reserved for as many bytes more.
 [[nodiscard]] std::string responseHead(int code, std::string_view contentType,
                                        std::size_t contentLength, bool keep, std::size_t room = 0);
 

@@ -118,16 +118,27 @@ std::string_view nextWord(std::string_view& line) {
   return word;
 }
 
+std::optional<Req::Version> version(std::string_view text) {
+  if (text == "HTTP/1.1") return Req::Version::http11;
+  if (text == "HTTP/1.0") return Req::Version::http10;
+  return std::nullopt;
+}
+
+// Method, target and version, nothing more.
 bool parseRequestLine(std::string_view line, Req& req) {
   const std::string_view method = nextWord(line);
   const std::string_view target = nextWord(line);
-  if (target.empty()) return false;
+  const auto known = version(nextWord(line));
+  if (target.empty() || !known || !nextWord(line).empty()) return false;
   req.method = method;
   req.path = target.substr(0, std::min(target.find('?'), target.size()));
+  req.version = *known;
   return true;
 }
 
 bool parseHeaderLine(std::string_view line, Req& req) {
+  // A line folded onto the one before it (obsolete) could be read as either of two headers.
+  if (line.starts_with(' ') || line.starts_with('\t')) return false;
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return true;
   const std::string_view rawName = line.substr(0, colon);
@@ -142,14 +153,20 @@ bool parseHeaderLine(std::string_view line, Req& req) {
   return true;
 }
 
+// A CR or LF that does not end a line, or a NUL, ends a line for some readers and not for
+// others, and no header value may hold one (RFC 9110, 5.5).
+bool cleanLine(std::string_view line) {
+  return line.find_first_of(std::string_view{"\r\n\0", 3}) == std::string_view::npos;
+}
+
 bool parseHead(std::string_view head, Req& req) {
   if (!validUTF8(head)) return false;
   std::size_t end = std::min(head.find(lineEnd), head.size());
-  if (!parseRequestLine(head.substr(0, end), req)) return false;
+  if (!cleanLine(head.substr(0, end)) || !parseRequestLine(head.substr(0, end), req)) return false;
   while (end < head.size()) {
     head.remove_prefix(end + lineEnd.size());
     end = std::min(head.find(lineEnd), head.size());
-    if (!parseHeaderLine(head.substr(0, end), req)) return false;
+    if (!cleanLine(head.substr(0, end)) || !parseHeaderLine(head.substr(0, end), req)) return false;
   }
   return true;
 }
@@ -170,6 +187,8 @@ Parse parseHTTP(std::string_view input) {
   }
   Req req;
   if (!parseHead(input.substr(0, headLength), req)) return {Parse::Kind::bad, {}};
+  // Read as if it were not there, a chunked body would be taken for the next request.
+  if (req.header("transfer-encoding")) return {Parse::Kind::unsupported, {}};
   const std::optional<std::size_t> bodyLength = contentLength(req.header("content-length"));
   const std::size_t bodyStart = headLength + headEnd.size();
   if (!bodyLength || bodyStart + *bodyLength > maxReq) return {Parse::Kind::bad, {}};

@@ -27,10 +27,13 @@ void checkRequest(std::string_view input, const Req& req) {
   FUZZ_CHECK(req.used <= input.size() && req.used <= maxReq);
   FUZZ_CHECK(contentLength(req.header("content-length")) == req.body.size());
   FUZZ_CHECK(req.path.find('?') == std::string::npos);
+  // Framed by its length alone, and no value that reads as two lines to anyone.
+  FUZZ_CHECK(!req.header("transfer-encoding"));
   for (const auto& [name, value] : req.headers) {
     FUZZ_CHECK(isToken(name));
     for (char c : name) FUZZ_CHECK(c < 'A' || c > 'Z');
     FUZZ_CHECK(trimmed(value));
+    FUZZ_CHECK(value.find_first_of(std::string_view{"\r\n\0", 3}) == std::string::npos);
   }
   // The bytes the request took are the whole request: parsed alone they give it again, and
   // one byte fewer is a request still arriving.
@@ -70,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(size <= maxReq);
       break;
     case Parse::Kind::bad:
-      // More bytes cannot mend a refused input.
-      FUZZ_CHECK(parseHTTP(std::string{input} + "\r\n\r\n").kind == Parse::Kind::bad);
+    case Parse::Kind::unsupported:
+      // More bytes cannot change a refusal.
+      FUZZ_CHECK(parseHTTP(std::string{input} + "\r\n\r\n").kind == parse.kind);
       break;
   }
   checkHelpers(input);

@@ -143,6 +143,54 @@ TEST_F(ConnectionTest, ConnectionCloseInAnyCaseEndsTheConnectionAfterTheAnswer) 
   }
 }
 
+// How a request is framed decides its status and whether the connection stays open after it:
+// whatever the server cannot read one way only is refused and the connection closed, so what
+// follows is never taken for a request of its own.
+TEST_F(ConnectionTest, FramingGivesTheStatusAndWhetherTheConnectionStaysOpen) {
+  server.routes.input = [](std::string) {};
+  const struct {
+    const char* name;
+    std::string request;
+    int status;
+    bool staysOpen;
+    const char* headerLine = nullptr;  // a line the answer's head must hold
+  } cases[] = {
+      {"HTTP/1.1", hello, 200, true, "Connection: keep-alive"},
+      {"HTTP/1.1 with Connection: close", "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nConnection: close\r\n\r\n", 200,
+       false, "Connection: close"},
+      {"HTTP/1.0", "GET /hello HTTP/1.0\r\nHost: 10.0.0.2\r\n\r\n", 200, false, "Connection: close"},
+      {"HTTP/1.0 with keep-alive", "GET /hello HTTP/1.0\r\nHost: 10.0.0.2\r\nConnection: Keep-Alive\r\n\r\n", 200,
+       true, "Connection: keep-alive"},
+      {"HTTP/1.0 with Connection: close", "GET /hello HTTP/1.0\r\nHost: 10.0.0.2\r\nConnection: close\r\n\r\n",
+       200, false},
+      {"chunked body",
+       "POST /input HTTP/1.1\r\nHost: 10.0.0.2\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 501, false,
+       "Connection: close"},
+      {"transfer coding and a length",
+       "POST /input HTTP/1.1\r\nHost: 10.0.0.2\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nab", 501,
+       false},
+      {"NUL in a header value", "GET /hello HTTP/1.1\r\nHost: 10.0.0.2" + std::string(1, '\0') + "\r\n\r\n", 400,
+       false},
+      {"bare CR in a header value", "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\rX: y\r\n\r\n", 400, false},
+      {"obsolete folded line", "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nX-A: 1\r\n 2\r\n\r\n", 400, false},
+      {"HTTP/2.0", "GET /hello HTTP/2.0\r\nHost: 10.0.0.2\r\n\r\n", 400, false},
+      {"HTTP/0.9", "GET /hello\r\n\r\n", 400, false},
+      {"no token", "POST /input HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n", 401, true, "WWW-Authenticate: Bearer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto connection = connect();
+    auto answer = exchange(*connection, c.request);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
+    if (c.headerLine) {
+      EXPECT_NE(answer.substr(0, answer.find("\r\n\r\n") + 2).find(std::string("\r\n") + c.headerLine + "\r\n"),
+                std::string::npos);
+    }
+    EXPECT_EQ(connection->reading(), c.staysOpen);
+    EXPECT_EQ(connection->cancelled(), !c.staysOpen);
+  }
+}
+
 TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredOneAfterAnother) {
   auto connection = connect();
   connection->deliver(hello + "GET /other HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n");

@@ -440,6 +440,42 @@ TEST_F(Serving, PipelinedRequestsAreAnsweredInOrderAndBadOnesClose) {
   EXPECT_TRUE(client.closedWithin(2s));
 }
 
+// A chunked body ignored would leave its chunks to be read as the next request, and the
+// pipelined request after them lost or, worse, something smuggled inside them served.
+TEST_F(Serving, AChunkedInputIsRefusedAndNothingAfterItIsReadAsARequest) {
+  TlsClient client(server.port);
+  const std::string command = R"({"t":"text","s":"x"})";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", command.size());
+  ASSERT_TRUE(client.send(requestText("POST", "/input", {{"Authorization", "Bearer good-token"},
+                                                          {"Transfer-Encoding", "chunked"}}) +
+                          size + "\r\n" + command + "\r\n0\r\n\r\n" + requestText("GET", "/hello")));
+  auto refused = client.read();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 501);
+  EXPECT_EQ(refused->headers["connection"], "close");
+  EXPECT_TRUE(client.closedWithin(2s)) << "nothing more is answered on that connection";
+
+  TlsClient next(server.port);
+  auto hello = next.request("GET", "/hello");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->status, 200);
+}
+
+TEST_F(Serving, AnHttp10ClientGetsItsAnswerAndThenTheEndOfTheConnection) {
+  TlsClient plain(server.port);
+  ASSERT_TRUE(plain.send("GET /hello HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"));
+  auto answer = plain.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_TRUE(plain.closedWithin(1s));
+
+  TlsClient keeping(server.port);
+  ASSERT_TRUE(keeping.send("GET /hello HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n"));
+  ASSERT_TRUE(keeping.read());
+  EXPECT_FALSE(keeping.closedWithin(500ms));
+}
+
 TEST_F(Serving, ASilentClientIsDroppedAfterThreeSeconds) {
   TlsClient silent(server.port);
   ASSERT_TRUE(silent.connected());
