@@ -19,6 +19,7 @@
 #include "server/pairing/commitment.h"
 #include "server/pairing/pairing_window.h"
 #include "tests/support/fake_transport.h"
+#include "tests/support/hand_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace vistrelo {
@@ -49,14 +50,12 @@ class PairingTest : public ::testing::Test {
   void SetUp() override {
     server.config.folder = DataFolder::forHome(home.path());
     server.fingerprint = fingerprint;
-    server.after = [this](Clock::duration delay, Task task) {
-      timers.push_back({clock + std::chrono::duration<double>(delay).count(), std::move(task)});
-    };
+    server.after = clock.timers();
     server.lanAddresses = [] { return std::vector<std::string>{}; };
     server.routes.pair = [this](const Conn& conn, const Req& req) {
       return pairRoute(server, pairing, conn, req);
     };
-    pairing.now = [this] { return clock; };
+    pairing.now = [this] { return clock.now; };
     ::testing::internal::CaptureStdout();
   }
   void TearDown() override { keepFailures(::testing::internal::GetCapturedStdout()); }
@@ -64,21 +63,6 @@ class PairingTest : public ::testing::Test {
   // GoogleTest reports failures on standard output too, so after one they are passed on.
   void keepFailures(const std::string& captured) {
     if (HasFailure()) std::cerr << captured;
-  }
-
-  /// Moves the clock on, running every timer it passes in the order they fall due.
-  void advance(double seconds) {
-    double until = clock + seconds;
-    for (;;) {
-      auto due = std::min_element(timers.begin(), timers.end(),
-                                  [](const auto& a, const auto& b) { return a.first < b.first; });
-      if (due == timers.end() || due->first > until) break;
-      clock = std::max(clock, due->first);
-      Task task = std::move(due->second);
-      timers.erase(due);
-      task();
-    }
-    clock = until;
   }
 
   /// Status lines printed since the last call.
@@ -151,12 +135,11 @@ class PairingTest : public ::testing::Test {
   test::TempFolder home;
   Server server{.q = q};
   Pairing pairing;
-  double clock = 1.7e9;
-  std::vector<std::pair<double, Task>> timers;
+  test::HandClock clock{1.7e9};
 };
 
 TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays) {
-  pairing.fails[phone] = Fail{.ts = {clock - 100}, .until = clock - 70};
+  pairing.fails[phone] = Fail{.ts = {clock.now - 100}, .until = clock.now - 70};
   Answer started = post("/pair/start", {{"t", tHash(token)}, {"n", "Anna's phone"}, {"loc", {48.2, 16.37}}});
   ASSERT_EQ(started.code, 200);
   std::string sid = started.body["sid"];
@@ -191,7 +174,7 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
 // The proof succeeded but the device could not be stored: the phone must not believe it is
 // paired, and nothing of the pairing is kept.
 TEST_F(PairingTest, AFailedWriteOfTheTrustedDevicesIsNoPairing) {
-  pairing.fails[phone] = Fail{.ts = {clock - 100}, .until = clock - 70};
+  pairing.fails[phone] = Fail{.ts = {clock.now - 100}, .until = clock.now - 70};
   std::string sid = start();
   (void)lines();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(digit(sid, i).code, 200) << i;
@@ -263,7 +246,7 @@ TEST_F(PairingTest, ASecondStartFromTheSamePhoneReplacesItsSessionUntilADigitPas
   EXPECT_THAT(lines(), IsEmpty());
 
   EXPECT_EQ(digit(second, 0).code, 200);
-  advance(20);
+  clock.advance(20);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 100}}));
   EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 100}}));
   EXPECT_EQ(pairing.session.sid, second);
@@ -271,20 +254,20 @@ TEST_F(PairingTest, ASecondStartFromTheSamePhoneReplacesItsSessionUntilADigitPas
 
 TEST_F(PairingTest, StartWaitsForAnotherPhonesSessionAndForTheWindowsEnd) {
   ASSERT_FALSE(start().empty());
-  advance(30.5);
+  clock.advance(30.5);
   EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 90}}));
   (void)post("/pair/cancel", {{"sid", pairing.session.sid}});
-  advance(120 - 30.5 - 3.2);
+  clock.advance(120 - 30.5 - 3.2);
   Answer late = post("/pair/start", startBody(), other);
   EXPECT_EQ(late.code, 429);
   EXPECT_EQ(late.body, json({{"retry", 4}}));
 }
 
 TEST_F(PairingTest, AFullTableOfLockedSourcesTurnsNewSourcesAway) {
-  for (int j = 0; j < 64; ++j) pairing.fails["192.168.0." + std::to_string(j)] = {.ts = {clock}, .until = clock + 5};
+  for (int j = 0; j < 64; ++j) pairing.fails["192.168.0." + std::to_string(j)] = {.ts = {clock.now}, .until = clock.now + 5};
   handleOpenSignal(server, pairing);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 60}}));
-  pairing.fails[phone] = {.ts = {clock}, .until = clock - 1};
+  pairing.fails[phone] = {.ts = {clock.now}, .until = clock.now - 1};
   EXPECT_EQ(post("/pair/start", startBody()).code, 200);
 }
 
@@ -362,8 +345,8 @@ TEST_F(PairingTest, TheSecondWrongCodeLocksTheSourceForThirtySeconds) {
     (void)commit(sid, 0, pin()[0] == '9' ? '0' : pin()[0] + 1);
     ASSERT_EQ(reveal(sid, 0).code, 403);
   }
-  EXPECT_EQ(pairing.fails[phone].until, clock + 30);
-  advance(10.5);
+  EXPECT_EQ(pairing.fails[phone].until, clock.now + 30);
+  clock.advance(10.5);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 20}}));
   EXPECT_EQ(post("/pair/commit", {{"sid", "x"}}).body, json({{"retry", 20}}));
   auto saved = test::readFile(server.config.folder.lockFile());
@@ -373,17 +356,17 @@ TEST_F(PairingTest, TheSecondWrongCodeLocksTheSourceForThirtySeconds) {
 
 TEST_F(PairingTest, SessionsExpireByTheirTimerOrAtTheNextRequest) {
   (void)start();
-  advance(60);
+  clock.advance(60);
   handleOpenSignal(server, pairing);
   (void)lines();
-  advance(60.4);
+  clock.advance(60.4);
   EXPECT_TRUE(pairing.inSession());
-  advance(0.2);
+  clock.advance(0.2);
   EXPECT_FALSE(pairing.inSession());
   EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
 
   std::string second = start();
-  pairing.session.until = clock - 1;  // its timer has not run yet
+  pairing.session.until = clock.now - 1;  // its timer has not run yet
   (void)lines();
   EXPECT_EQ(commit(second, 0, '0').body, json({{"error", "session"}}));
   EXPECT_THAT(lines(), ElementsAre(lines::pairEnd()));
@@ -393,18 +376,18 @@ TEST_F(PairingTest, SessionsExpireByTheirTimerOrAtTheNextRequest) {
 TEST_F(PairingTest, TheWindowsEndEndsItsSession) {
   (void)start();
   (void)lines();
-  advance(120);
+  clock.advance(120);
   EXPECT_THAT(lines(), ElementsAre(lines::pairClosed(), lines::pairEnd()));
-  advance(1);
+  clock.advance(1);
   EXPECT_THAT(lines(), IsEmpty());
 }
 
 TEST_F(PairingTest, AReplacedSessionsTimerLeavesItsSuccessorAlone) {
   (void)start();
-  advance(60);
+  clock.advance(60);
   handleOpenSignal(server, pairing);
   std::string second = start();
-  advance(61);
+  clock.advance(61);
   ASSERT_TRUE(pairing.inSession());
   EXPECT_EQ(pairing.session.sid, second);
 }
@@ -434,13 +417,13 @@ TEST_F(PairingTest, LeavesOtherMethodsAndPathsToTheRouter) {
 
 TEST_F(PairingTest, TheWindowClosesOnlyByItsLatestOpening) {
   handleOpenSignal(server, pairing);
-  advance(100);
+  clock.advance(100);
   handleOpenSignal(server, pairing);
-  advance(119);
+  clock.advance(119);
   EXPECT_THAT(lines(), ElementsAre(lines::pairOpen(), lines::pairOpen()));
-  advance(1);
+  clock.advance(1);
   EXPECT_THAT(lines(), ElementsAre(lines::pairClosed()));
-  advance(500);
+  clock.advance(500);
   EXPECT_THAT(lines(), IsEmpty());
 }
 
@@ -457,9 +440,9 @@ TEST_F(PairingTest, CancelSignalEndsTheSessionBeforeClosingAndIsSilentWhenIdle) 
 TEST_F(PairingTest, AutomaticOpeningsAreThirtySecondsApart) {
   (void)start();
   handleCancelSignal(server, pairing);
-  advance(10);
+  clock.advance(10);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 20}}));
-  advance(20);
+  clock.advance(20);
   EXPECT_EQ(post("/pair/start", startBody()).code, 200);
 }
 
@@ -476,7 +459,7 @@ TEST_F(PairingTest, SixFailedSessionsCloseTheWindowAndBanAutomaticOpening) {
     EXPECT_EQ(lines(), expected) << session;
   }
   EXPECT_FALSE(pairing.windowOpen());
-  advance(50);
+  clock.advance(50);
   EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 550}}));
   handleOpenSignal(server, pairing);
   EXPECT_EQ(pairing.windowFails, 0);
