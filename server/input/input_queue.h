@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/input/handle_input.h"
+#include "server/input/input_backlog.h"
 #include "server/network/serial_queue.h"
 
 namespace vistrelo {
@@ -19,8 +20,10 @@ class InputQueue {
   SerialQueue queue_{"vistrelo.input"};
 };
 
-/// The POST /input route: queues handleInput of each body on iq, in arrival order.
-[[nodiscard]] std::function<void(std::string)> inputRoute(asio::io_context& iq, Input& input);
+/// The POST /input route: queues handleInput of each body on iq, in arrival order, and returns
+/// true; returns false and queues nothing while the commands waiting there are at a limit.
+[[nodiscard]] std::function<bool(std::string)> inputRoute(asio::io_context& iq, Input& input,
+                                                          BacklogLimits limits = {});
 
 /// The lock-screen route of the connection layer: the lock keystroke, posted on iq like all input.
 [[nodiscard]] std::function<void()> lockScreenRoute(asio::io_context& iq, Input& input);

@@ -38,8 +38,9 @@ struct Routes {
   std::function<std::optional<Reply>(const Conn&, const Req&)> pair;
   /// Takes over the connection of an authorised GET /stream.
   std::function<void(const std::shared_ptr<Conn>&)> stream;
-  /// Carries out one POST /input body, off the network queue.
-  std::function<void(std::string body)> input;
+  /// Queues one POST /input body to be carried out off the network queue; false when the
+  /// queue is full and the body was not taken.
+  std::function<bool(std::string body)> input;
 };
 
 struct Server {

@@ -147,7 +147,7 @@ TEST_F(ConnectionTest, ConnectionCloseInAnyCaseEndsTheConnectionAfterTheAnswer) 
 // whatever the server cannot read one way only is refused and the connection closed, so what
 // follows is never taken for a request of its own.
 TEST_F(ConnectionTest, FramingGivesTheStatusAndWhetherTheConnectionStaysOpen) {
-  server.routes.input = [](std::string) {};
+  server.routes.input = [](std::string) { return true; };
   const struct {
     const char* name;
     std::string request;
@@ -189,6 +189,20 @@ TEST_F(ConnectionTest, FramingGivesTheStatusAndWhetherTheConnectionStaysOpen) {
     EXPECT_EQ(connection->reading(), c.staysOpen);
     EXPECT_EQ(connection->cancelled(), !c.staysOpen);
   }
+}
+
+TEST_F(ConnectionTest, AFullInputQueueIsAnswered429WithARetryAndTheConnectionStays) {
+  bool full = true;
+  server.routes.input = [&](std::string) { return !full; };
+  auto connection = connect();
+  const std::string command = "POST /input HTTP/1.1\r\nHost: 10.0.0.2\r\nAuthorization: Bearer good\r\n"
+                              "Content-Length: 2\r\n\r\n{}";
+  auto answer = exchange(*connection, command);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n{\"retry\":1}")) << answer;
+  EXPECT_TRUE(connection->reading());
+  full = false;
+  EXPECT_TRUE(exchange(*connection, command).starts_with("HTTP/1.1 204 No Content\r\n"));
 }
 
 TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredOneAfterAnother) {

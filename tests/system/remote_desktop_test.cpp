@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -50,8 +52,14 @@ class RemoteDesktop : public ::testing::Test {
     auto folder = home.path() / ".local/share/vistrelo";
     std::filesystem::create_directories(folder);
     putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
-    server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},
-                                                       .environment = {{"DISPLAY", display}}});
+    // Under AddressSanitizer freed memory is held back for a while; a small hold keeps that
+    // out of what the flood test measures.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string smallHold = ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    server.emplace(home.path(), ServerProcess::Options{
+                                    .args = {std::to_string(port)},
+                                    .environment = {{"DISPLAY", display},
+                                                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + smallHold}}});
     ASSERT_TRUE(server->waitUntilListening(port));
   }
 
@@ -148,6 +156,49 @@ TEST_F(RemoteDesktop, TheLastViewerLeavingUnderTheCurtainEndsIt) {
     EXPECT_TRUE(server->waitForLine(lines::curtain(true)));
   }
   EXPECT_TRUE(server->waitForLine(lines::curtain(false)));
+}
+
+// The server's resident memory in bytes.
+std::size_t residentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Typing is slow, so a phone that sends text faster than it is typed would fill the server's
+// memory if every command were queued; past a bound it is told to come back instead.
+TEST_F(RemoteDesktop, AFloodOfInputKeepsMemoryBoundedAndIsToldToComeBack) {
+  ASSERT_TRUE(server->waitForLine("Capture running"));  // its buffers are in place
+  TlsClient flood(port), other(port);
+  ASSERT_EQ(post(flood, {{"t", "wake"}})->status, 204);
+  ASSERT_EQ(other.request("GET", "/hello")->status, 200);
+  const std::size_t before = residentBytes(server->pid());
+
+  std::string batch;
+  const std::string typed = nlohmann::json{{"t", "text"}, {"s", std::string(3000, 'x') + "\u20ac\u20ac"}}.dump();
+  for (int i = 0; i < 16; ++i) batch += requestText("POST", "/input", {{"Authorization", "Bearer " + token}}, typed);
+  std::map<int, int> answers;
+  for (int round = 0; round < 1000; ++round) {  // 16000 commands of 3 KB, 48 MB in all
+    ASSERT_TRUE(flood.send(batch));
+    if (round % 100 == 0) {
+      auto hello = other.request("GET", "/hello");  // while the flood's answers are still to come
+      ASSERT_TRUE(hello);
+      EXPECT_EQ(hello->status, 200);
+    }
+    for (int i = 0; i < 16; ++i) {
+      auto answer = flood.read();
+      ASSERT_TRUE(answer);
+      ++answers[answer->status];
+      if (answer->status == 429) EXPECT_EQ(answer->body, R"({"retry":1})");
+    }
+  }
+  EXPECT_GT(answers[204], 0);
+  EXPECT_GT(answers[429], 0);
+  EXPECT_EQ(answers[204] + answers[429], 16000);
+  // A third of the flood: the capture's buffers may come in meanwhile, the flood may not.
+  EXPECT_LT(residentBytes(server->pid()), before + (16 << 20)) << "before: " << before;
 }
 
 }  // namespace
