@@ -470,6 +470,11 @@ void Panel::showEvent(QShowEvent* event) {
   if (!focusable_.isEmpty()) focusable_.first()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void Panel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  minute_.stop();  // the captions are read again on the next show
+}
+
 bool Panel::event(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest) fitHeight();
   // Closes when the focus goes elsewhere. The click on the tray icon that opened it may still
@@ -484,9 +489,10 @@ bool Panel::event(QEvent* event) {
 
 void Panel::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) {
+  if (event->type() == QEvent::PaletteChange) {  // the desktop switched between light and dark
     refreshHeader();
     refreshDevices();
+    if (auto* restart = findChild<QPushButton*>(QStringLiteral("restart"))) setTextColour(*restart, secondaryText(palette()));
   }
 }
 

@@ -90,6 +90,8 @@ TEST_F(PanelActions, AllowingAndRemovingRewriteTheFilesAndRestart) {
   EXPECT_EQ(*test::readFile(drive.data().knownFile()), "{}");
   EXPECT_TRUE(test::waitUntil([&] { return drive.child() && drive.child() != second; }));
   EXPECT_EQ(control("allow:" + kWork), nullptr);
+  EXPECT_TRUE(test::labelTexts(panel).contains(
+      QStringLiteral("No iPhones yet. Click Pair new iPhone, then open Vistrelo on your iPhone.")));
 }
 
 TEST_F(PanelActions, SwitchesStoreTheirSettingAndRestart) {
