@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/curtain/x11_stacking.h"
 #include "app/devices/pair_card.h"
 #include "app/host/host.h"
 
@@ -59,6 +60,8 @@ void PairPrompt::show(const QString& pin, const QString& name) {
   PairRequest request{name, pin, from ? from->ip : QString(), from ? from->loc : std::nullopt};
   card_ = new PairCard(std::move(request), start, [this] { cancel(); }, tiles_, places_);
   makeFloating(*card_);
+  // On every desktop and above other windows, out of task bars, as the curtain is.
+  prepareCurtainWindow(card_->winId());
   centreOnScreen(*card_);
   fadeIn(*card_);
   card_->show();

@@ -114,7 +114,7 @@ TEST_F(PairPromptTest, PairEndAndCancelClose) {
   EXPECT_EQ(prompt.card(), nullptr);
 }
 
-TEST_F(PairPromptTest, NeverTakesTheFocusAndIsAVistreloWindow) {
+TEST_F(PairPromptTest, NeverTakesTheFocusIsOnEveryDesktopAndIsAVistreloWindow) {
   QWidget other;
   other.setWindowTitle(QStringLiteral("Typing here"));
   other.show();
@@ -122,10 +122,14 @@ TEST_F(PairPromptTest, NeverTakesTheFocusAndIsAVistreloWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 20000));
   PairCard* card = showFor(QStringLiteral("Jo"), std::nullopt);
   const QString id = QString::number(card->winId());
-  const auto wmClass = test::runCommand({QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("WM_CLASS"), QStringLiteral("WM_HINTS")});
+  const auto wmClass = test::runCommand({QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("WM_CLASS"),
+                                          QStringLiteral("WM_HINTS"), QStringLiteral("_NET_WM_STATE"),
+                                          QStringLiteral("_NET_WM_DESKTOP")});
   ASSERT_TRUE(wmClass.has_value());
   EXPECT_NE(wmClass->find("\"Vistrelo\""), std::string::npos) << *wmClass;
   EXPECT_NE(wmClass->find("accepts input or input focus: False"), std::string::npos) << *wmClass;
+  EXPECT_NE(wmClass->find("_NET_WM_STATE_ABOVE"), std::string::npos) << *wmClass;
+  EXPECT_NE(wmClass->find("_NET_WM_DESKTOP(CARDINAL) = 4294967295"), std::string::npos) << *wmClass;  // every desktop
   QCoreApplication::processEvents();
   EXPECT_TRUE(other.isActiveWindow());
   EXPECT_FALSE(card->isActiveWindow());
