@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/old_data_folder.h"
+#include "base/user_folders.h"
 #include "server/capture/capture_checks.h"
 #include "server/input/input_checks.h"
 #include "server/main/command_line.h"
@@ -42,14 +44,15 @@ constexpr const char* help =
     "  VISTRELO_COMMAND_KEY=super    the phone's Command key presses Super, not Control\n"
     "  VISTRELO_IDENTITY_PASSPHRASE  passphrase of identity.p12 (default zobrilak)\n"
     "  DISPLAY                       the X display to serve\n"
-    "  HOME                          holds the data folder\n"
+    "  XDG_DATA_HOME                 holds the data folder (default HOME/.local/share)\n"
+    "  HOME                          holds the data folder when XDG_DATA_HOME is not set\n"
     "\n"
     "Signals:\n"
     "  SIGUSR1   open the pairing window for 120 seconds (again: restart the 120 seconds)\n"
     "  SIGUSR2   end the pairing in progress and close the window\n"
     "  SIGTERM   end the server\n"
     "\n"
-    "Files, in HOME/Library/Application Support/Vistrelo (mode 0700, each file 0600):\n"
+    "Files, in $XDG_DATA_HOME/vistrelo (~/.local/share/vistrelo; mode 0700, each file 0600):\n"
     "  identity.p12   TLS key and certificate; delete it for a new identity (phones pair again)\n"
     "  trusted.json   the phones allowed now (SHA-256 of each token to its name)\n"
     "  known.json     every phone paired and not removed, allowed or not\n"
@@ -58,6 +61,8 @@ constexpr const char* help =
     "Status lines on standard output (the tray app reads them):\n"
     "  Certificate fingerprint: HEX  SHA-256 of the certificate, to compare with the phone's\n"
     "  Data folder: PATH             where the files above are\n"
+    "  Data folder moved from OLD to NEW / Data folder not moved from OLD to NEW (WHY): using PATH\n"
+    "                                the first start moved the first versions' folder, or not\n"
     "  NOTE: Screen Recording missing\n"
     "                                the screen cannot be read\n"
     "  NOTE: Accessibility missing   input cannot be sent\n"
@@ -83,6 +88,14 @@ constexpr const char* help =
     "\n"
     "Exit status: 0 after --help, --version, a passing --selftest or a device command; 1 after an\n"
     "error; 2 for a command line that makes no sense; 3 when the capture is stuck.\n";
+
+// The phones of a data folder the first versions kept elsewhere are listed and changed too.
+int runDeviceCommand(const vistrelo::CommandLine& line) {
+  const auto moved = vistrelo::moveOldDataFolder(vistrelo::userFolders(vistrelo::processEnvironment).oldData(),
+                                                 vistrelo::configOf(line.port, vistrelo::processEnvironment).folder);
+  if (moved.line) std::puts(moved.line->c_str());
+  return vistrelo::runDeviceCommand(moved.folder, line);
+}
 
 int misused(const std::string& problem) {
   std::fprintf(stderr, "vistrelo-server: %s\n%sTry vistrelo-server --help for more.\n", problem.c_str(), usage);
@@ -110,7 +123,7 @@ int main(int argc, char** argv) {
     case Mode::allow:
     case Mode::block:
     case Mode::remove:
-      return vistrelo::runDeviceCommand(vistrelo::configOf(line.port, vistrelo::processEnvironment).folder, line);
+      return runDeviceCommand(line);
     case Mode::serve:
       vistrelo::runServer(line.port);
   }

@@ -230,8 +230,8 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   // Every variable, signal, file and status line a user may meet.
   for (const char* named :
        {"VISTRELO_MANUAL_PAIR", "VISTRELO_SLEEP", "VISTRELO_LID", "VISTRELO_COMMAND_KEY", "VISTRELO_IDENTITY_PASSPHRASE",
-        "DISPLAY", "HOME", "SIGUSR1", "SIGUSR2", "SIGTERM", "identity.p12", "trusted.json", "known.json", "lockout.json",
-        "https://", "Certificate fingerprint:", "Data folder:", "Input: AX", "NOTE: Screen Recording missing",
+        "DISPLAY", "HOME", "XDG_DATA_HOME", "SIGUSR1", "SIGUSR2", "SIGTERM", "identity.p12", "trusted.json", "known.json", "lockout.json",
+        "https://", "Certificate fingerprint:", "Data folder:", "Data folder moved", "Data folder not moved", "Input: AX", "NOTE: Screen Recording missing",
         "NOTE: Accessibility missing", "Cause:", "PAIR-OPEN", "PAIR-CLOSED", "PAIR-FROM", "PAIR CODE", "Paired:",
         "Not paired:", "PAIR-END", "CURTAIN 1", "Capture running", "Capture error:", "Capture stopped:",
         "Capture stuck - restarting", "Virtual display on", "Error:", "devices", "allow", "block", "remove"}) {
@@ -273,6 +273,18 @@ TEST(ServerStart, DeviceCommandsListAllowBlockAndRemovePhonesInTheFiles) {
   struct stat info{};
   ASSERT_EQ(stat((dataDir(home) / "known.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(ServerStart, DeviceCommandsFindThePhonesOfTheFirstVersionsFolder) {
+  TempFolder home;
+  auto anna = tHash("anna's token");
+  auto old = home.path() / "Library/Application Support/Vistrelo";
+  writeFile(old / "trusted.json", nlohmann::json{{anna, "Anna's phone"}}.dump());
+  writeFile(old / "known.json", nlohmann::json{{anna, "Anna's phone"}}.dump());
+  ServerProcess devices(home.path(), {.args = {"devices"}});
+  EXPECT_EQ(devices.wait(), 0);
+  EXPECT_EQ(devices.lines(), (std::vector<std::string>{lines::dataFolderMoved(old.string(), dataDir(home).string()),
+                                                       anna.substr(0, 12) + "  allowed  Anna's phone"}));
 }
 
 TEST(ServerStart, SignalsArriveWithoutEndingTheServer) {
