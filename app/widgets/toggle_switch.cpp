@@ -22,7 +22,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF track = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
   const qreal radius = track.height() / 2;
-  QColor fill = isChecked() ? tint(Tint::Green, palette()) : tertiaryText(palette());
+  QColor fill = isChecked() ? tint(Tint::Accent, palette()) : tertiaryText(palette());  // as the desktop's own switches
   if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5);
   if (keyboardFocus_) {
     painter.setPen(QPen(tint(Tint::Accent, palette()), 2));
