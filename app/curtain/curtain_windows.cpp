@@ -48,8 +48,9 @@ void CurtainWindows::show() {
     // Unmapping took the window's desktop and states away: they go back before it is mapped.
     if (!shown) prepareCurtainWindow(window->winId());
     window->show();
-    window->raise();
-    if (shown) keepCurtainBelowDocks(window->winId());  // a new one settles once it is mapped
+    // A plain raise of a window already up would race the window manager past the docks; a new
+    // one is put below them once it is mapped.
+    if (!shown || !keepCurtainBelowDocks(window->winId())) window->raise();
   }
 }
 

@@ -27,8 +27,9 @@ void settleCurtainWindow(WId window) {
   }
 }
 
-void keepCurtainBelowDocks(WId window) {
-  if (auto* display = xDisplay()) keepDocksAbove(display, window);
+bool keepCurtainBelowDocks(WId window) {
+  auto* display = xDisplay();
+  return display && keepDocksAbove(display, window);
 }
 
 bool FrameWatch::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

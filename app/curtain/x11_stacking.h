@@ -16,8 +16,8 @@ void prepareCurtainWindow(WId window);
 /// Once mapped: its frame letting clicks through, the window below the docks.
 void settleCurtainWindow(WId window);
 
-/// Below the docks, if it stands above one.
-void keepCurtainBelowDocks(WId window);
+/// In front of the normal windows but below the docks; whether there was a dock to keep above.
+bool keepCurtainBelowDocks(WId window);
 
 /// Tells of every window of the app that the window manager has framed and mapped; doing
 /// anything to the frame earlier may be undone by the window manager's own setup.

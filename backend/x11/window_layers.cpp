@@ -67,12 +67,11 @@ void prepareCoveringWindow(Display* display, unsigned long window) {
   XFlush(display);
 }
 
-void keepDocksAbove(Display* display, unsigned long window) {
+bool keepDocksAbove(Display* display, unsigned long window) {
   const auto stacking = listProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
   const auto dock = lowestDock(display, stacking);
   const auto self = std::find(stacking.begin(), stacking.end(), window);
-  // Bottom to top: nothing to do while the window is below the dock, or not managed yet.
-  if (!dock || self == stacking.end() || self < std::find(stacking.begin(), stacking.end(), *dock)) return;
+  if (!dock || self == stacking.end()) return false;  // no dock, or the window is not managed yet
   XEvent restack{};
   restack.xclient.type = ClientMessage;
   restack.xclient.window = window;
@@ -84,6 +83,7 @@ void keepDocksAbove(Display* display, unsigned long window) {
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &restack);
   XFlush(display);
+  return true;
 }
 
 void passInputThroughFrame(Display* display, unsigned long window) {

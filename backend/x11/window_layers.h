@@ -12,9 +12,10 @@ namespace vistrelo {
 /// bars and pagers.
 void prepareCoveringWindow(_XDisplay* display, unsigned long window);
 
-/// Once the window manager manages it: restacked just below the lowest dock when it stands above
-/// one (a dock that reserves no space of its own, or one on another screen's edge).
-void keepDocksAbove(_XDisplay* display, unsigned long window);
+/// Once the window manager manages it: restacked just below the lowest dock (a dock that reserves
+/// no space of its own, or one on another screen's edge), which also brings it in front of the
+/// normal windows. Whether there was such a dock to stack it under.
+bool keepDocksAbove(_XDisplay* display, unsigned long window);
 
 /// After the window manager has framed it: the frame lets clicks through as the window does.
 /// Window managers such as openbox give the frame no share of the window's input shape, so
