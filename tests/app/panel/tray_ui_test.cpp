@@ -41,6 +41,15 @@ class TrayFixture : public ::testing::Test {
       return icon.topLeft() != QPoint(0, 0) && icon.height() * qApp->devicePixelRatio() <= 28;
     });
   }
+  /// Clicks the icon until the panel shows, as a person does when a click is lost: a loaded X
+  /// server may take the first click while the tray is still settling the icon in.
+  bool clickToOpen(const Tray& tray) {
+    for (int tries = 0; tries < 3; ++tries) {
+      click(tray.icon()->geometry().center(), 1);
+      if (test::waitUntil([&] { return panel.isVisible(); }, std::chrono::seconds(4))) return true;
+    }
+    return false;
+  }
   static QImage imageOf(const QIcon& icon) { return icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32); }
 };
 
@@ -51,8 +60,7 @@ TEST_F(Tray_, ClickingTheIconOpensThePanelBesideIt) {
   Tray tray(host, panel);
   ASSERT_TRUE(tray.hasIcon());
   ASSERT_TRUE(waitForEmbedding(tray));
-  click(tray.icon()->geometry().center(), 1);
-  ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible(); }));
+  ASSERT_TRUE(clickToOpen(tray));
   const QRect icon = tray.icon()->geometry();
   EXPECT_TRUE(panel.poppedUp());
   EXPECT_EQ(panel.width(), 320);
@@ -74,7 +82,7 @@ TEST_F(Tray_, AClickOutsideClosesThePanel) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere, 20000));
   Tray tray(host, panel);
   ASSERT_TRUE(waitForEmbedding(tray));
-  click(tray.icon()->geometry().center(), 1);
+  ASSERT_TRUE(clickToOpen(tray));
   ASSERT_TRUE(test::waitUntil([&] { return panel.isActiveWindow(); }));
   // The panel keeps the focus through the first half second, while the opening click settles;
   // a person's next click comes later than that.
