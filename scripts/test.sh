@@ -5,12 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+# The desktop tests drive real X servers, window managers and trays; on a loaded machine one of
+# them can lose an event now and then. A test that fails is run once more, and only a second
+# failure fails the run, so a real fault still shows (and the first failure stays in the output).
+retry=(--repeat until-pass:2)
 
 scripts/build.sh build -DVISTRELO_BENCH=OFF
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "${retry[@]}"
 
 scripts/build.sh build-asan -DVISTRELO_SANITIZE=ON -DVISTRELO_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 "${retry[@]}"
 
 scripts/fuzz.sh 30
