@@ -8,7 +8,7 @@
 #include "app/devices/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/panel.h"
-#include "tests/app/support/host_driver.h"
+#include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
 
 namespace vistrelo {
@@ -17,13 +17,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::Contains;
 
-class Accessibility : public ::testing::Test {
- protected:
-  test::HostDriver drive;
-  Host& host = drive.host();
-  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  PairPrompt prompt{host, tiles, {}};
-};
+class Accessibility : public test::PromptFixture {};
 
 std::vector<std::string> lines(const QStringList& tree) {
   std::vector<std::string> all;
@@ -54,7 +48,9 @@ TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
   for (const std::string& line : tree) {
     const bool text = line.starts_with("label|") || line.starts_with("push button|") ||
                       line.starts_with("check box|") || line.starts_with("image|");
-    if (text) EXPECT_NE(line.back(), '|') << "unnamed: " << line;
+    if (text) {
+      EXPECT_NE(line.back(), '|') << "unnamed: " << line;
+    }
     EXPECT_NE(line, "label|Status");
   }
 }

@@ -10,7 +10,7 @@
 #include "app/host/host.h"
 #include "app/panel/panel.h"
 #include "app/widgets/toggle_switch.h"
-#include "tests/app/support/host_driver.h"
+#include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
 
 namespace vistrelo {
@@ -18,12 +18,8 @@ namespace {
 
 const QString kWork(64, QLatin1Char('b'));
 
-class PanelActions : public ::testing::Test {
+class PanelActions : public test::PromptFixture {
  protected:
-  test::HostDriver drive;
-  Host& host = drive.host();
-  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  PairPrompt prompt{host, tiles, {}};
   Panel panel{host, prompt};
 
   void SetUp() override {

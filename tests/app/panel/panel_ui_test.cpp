@@ -14,7 +14,7 @@
 #include "app/panel/device_row.h"
 #include "app/widgets/row.h"
 #include "app/widgets/toggle_switch.h"
-#include "tests/app/support/host_driver.h"
+#include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
 
 namespace vistrelo {
@@ -22,12 +22,8 @@ namespace {
 
 using test::Theme;
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public test::PromptFixture {
  protected:
-  test::HostDriver drive;
-  Host& host = drive.host();
-  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  PairPrompt prompt{host, tiles, {}};
 
   std::unique_ptr<Panel> openPanel() {
     auto panel = std::make_unique<Panel>(host, prompt);

@@ -13,18 +13,14 @@
 #include "app/panel/panel.h"
 #include "app/widgets/look.h"
 #include "app/widgets/symbols.h"
-#include "tests/app/support/host_driver.h"
+#include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
 
 namespace vistrelo {
 namespace {
 
-class TrayFixture : public ::testing::Test {
+class TrayFixture : public test::PromptFixture {
  protected:
-  test::HostDriver drive;
-  Host& host = drive.host();
-  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  PairPrompt prompt{host, tiles, {}};
   Panel panel{host, prompt};
 
   /// Clicks the screen through XTest, as a person's mouse would; `at` in logical pixels.
