@@ -104,17 +104,11 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The next piece of the request line between runs of spaces, consumed from line.
-std::string_view nextWord(std::string_view& line) {
-  const std::size_t start = line.find_first_not_of(' ');
-  if (start == std::string_view::npos) {
-    line = {};
-    return {};
-  }
-  line.remove_prefix(start);
-  const std::size_t end = std::min(line.find(' '), line.size());
-  const std::string_view word = line.substr(0, end);
-  line.remove_prefix(end);
+// The text up to the first space, taken from line with that space; all of line when it has none.
+std::string_view takeWord(std::string_view& line) {
+  const std::size_t space = std::min(line.find(' '), line.size());
+  const std::string_view word = line.substr(0, space);
+  line.remove_prefix(std::min(space + 1, line.size()));
   return word;
 }
 
@@ -124,12 +118,13 @@ std::optional<Req::Version> version(std::string_view text) {
   return std::nullopt;
 }
 
-// Method, target and version, nothing more.
+// Method, target and version, one space between each and none around them (RFC 9112, 3): a
+// line spaced any other way is refused, as readers disagree on where its words are.
 bool parseRequestLine(std::string_view line, Req& req) {
-  const std::string_view method = nextWord(line);
-  const std::string_view target = nextWord(line);
-  const auto known = version(nextWord(line));
-  if (target.empty() || !known || !nextWord(line).empty()) return false;
+  const std::string_view method = takeWord(line);
+  const std::string_view target = takeWord(line);
+  const auto known = version(line);
+  if (method.empty() || target.empty() || !known) return false;
   req.method = method;
   req.path = target.substr(0, std::min(target.find('?'), target.size()));
   req.version = *known;

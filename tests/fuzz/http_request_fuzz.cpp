@@ -1,5 +1,6 @@
 // The request parser and the guards on any bytes a client can send.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,10 @@ void checkRequest(std::string_view input, const Req& req) {
   FUZZ_CHECK(req.used <= input.size() && req.used <= maxReq);
   FUZZ_CHECK(contentLength(req.header("content-length")) == req.body.size());
   FUZZ_CHECK(req.path.find('?') == std::string::npos);
+  // Method, target and version with one space between each, and no other space on the line.
+  const std::string_view requestLine = input.substr(0, input.find("\r\n"));
+  FUZZ_CHECK(requestLine.starts_with(req.method + " " + req.path));
+  FUZZ_CHECK(std::count(requestLine.begin(), requestLine.end(), ' ') == 2);
   // Framed by its length alone, and no value that reads as two lines to anyone.
   FUZZ_CHECK(!req.header("transfer-encoding"));
   for (const auto& [name, value] : req.headers) {

@@ -175,6 +175,14 @@ TEST_F(ConnectionTest, FramingGivesTheStatusAndWhetherTheConnectionStaysOpen) {
       {"obsolete folded line", "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nX-A: 1\r\n 2\r\n\r\n", 400, false},
       {"HTTP/2.0", "GET /hello HTTP/2.0\r\nHost: 10.0.0.2\r\n\r\n", 400, false},
       {"HTTP/0.9", "GET /hello\r\n\r\n", 400, false},
+      {"two spaces in the request line", "GET  /hello HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n", 400, false},
+      {"a space after the version", "GET /hello HTTP/1.1 \r\nHost: 10.0.0.2\r\n\r\n", 400, false},
+      // Framing is judged before the guards look at the request.
+      {"a web page's malformed request", "GET  /hello HTTP/1.1\r\nHost: example.com\r\nOrigin: x\r\n\r\n", 400,
+       false},
+      {"a web page's chunked body",
+       "POST /input HTTP/1.1\r\nHost: example.com\r\nOrigin: x\r\nTransfer-Encoding: chunked\r\n\r\n", 501, false},
+      {"a web page's request", "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nOrigin: x\r\n\r\n", 403, false},
       {"no token", "POST /input HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n", 401, true, "WWW-Authenticate: Bearer"},
   };
   for (const auto& c : cases) {
@@ -188,6 +196,7 @@ TEST_F(ConnectionTest, FramingGivesTheStatusAndWhetherTheConnectionStaysOpen) {
     }
     EXPECT_EQ(connection->reading(), c.staysOpen);
     EXPECT_EQ(connection->cancelled(), !c.staysOpen);
+    settle();  // a closed connection leaves room for the next case's under the per-source limit
   }
 }
 
