@@ -14,6 +14,7 @@
 #include "server/main/run_server.h"
 #include "server/main/selftest.h"
 #include "server/network/network_checks.h"
+#include "server/network/phone_interface.h"
 #include "server/pairing/pairing_checks.h"
 
 namespace {
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
       std::printf("%s%s", usage, help);
       return 0;
     case Mode::version:
-      std::puts("vistrelo-server " VISTRELO_VERSION);
+      std::printf("vistrelo-server " VISTRELO_VERSION " (phone interface %d)\n", vistrelo::phoneInterfaceVersion);
       return 0;
     case Mode::misuse:
       return misused(line.problem);

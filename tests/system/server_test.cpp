@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "base/crypto.h"
@@ -239,7 +241,10 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   }
   ServerProcess version(home.path(), {.args = {"--version"}});
   EXPECT_EQ(version.wait(), 0);
-  EXPECT_TRUE(version.waitForLine([](const std::string& line) { return line.starts_with("vistrelo-server "); }, 1s));
+  auto versionLine = version.waitForLine([](const std::string& line) { return line.starts_with("vistrelo-server "); }, 1s);
+  ASSERT_TRUE(versionLine);
+  EXPECT_TRUE(std::regex_search(*versionLine, std::regex(R"(^vistrelo-server \S+ \(phone interface \d+\)$)")))
+      << *versionLine;
 }
 
 TEST(ServerStart, DeviceCommandsListAllowBlockAndRemovePhonesInTheFiles) {
