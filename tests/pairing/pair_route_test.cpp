@@ -1,6 +1,7 @@
 #include "server/pairing/pair_route.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -261,6 +262,38 @@ TEST_F(PairingTest, StartWaitsForAnotherPhonesSessionAndForTheWindowsEnd) {
   Answer late = post("/pair/start", startBody(), other);
   EXPECT_EQ(late.code, 429);
   EXPECT_EQ(late.body, json({{"retry", 4}}));
+}
+
+// A phone that pairs right after another finds the window closed by that success, and a phone
+// may reopen it only once the gap since the last automatic opening has passed.
+TEST_F(PairingTest, APairingClosesTheWindowAndTheNextPhoneWaitsForTheGapBetweenOpenings) {
+  std::string sid = start();
+  clock.advance(12);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(digit(sid, i).code, 200) << i;
+  EXPECT_FALSE(pairing.windowOpen());
+  EXPECT_EQ(post("/pair/start", startBody(), other).body, json({{"retry", 18}}));
+  EXPECT_EQ(post("/pair/start", startBody()).body, json({{"retry", 18}}));
+  clock.advance(18);
+  EXPECT_EQ(post("/pair/start", startBody(), other).code, 200);
+}
+
+// The phone hears of a pairing the computer ended only at its next step, which looks like a
+// step for a session that does not exist, and counts against nobody.
+TEST_F(PairingTest, APairingEndedAtTheComputerAnswersThePhonesNextStepAsAnUnknownSession) {
+  const std::pair<const char*, std::function<void()>> endings[] = {
+      {"cancelled on the computer", [this] { handleCancelSignal(server, pairing); }},
+      {"the window's end", [this] { clock.advance(120); }},
+  };
+  for (const auto& [what, end] : endings) {
+    handleOpenSignal(server, pairing);
+    std::string sid = start();
+    ASSERT_EQ(commit(sid, 0, pin()[0]).code, 200) << what;
+    end();
+    Answer next = reveal(sid, 0);
+    EXPECT_EQ(next.code, 403) << what;
+    EXPECT_EQ(next.body, json({{"error", "session"}})) << what;
+    EXPECT_EQ(failures(), 0u) << what;
+  }
 }
 
 TEST_F(PairingTest, AFullTableOfLockedSourcesTurnsNewSourcesAway) {
