@@ -149,6 +149,13 @@ TEST_F(X11EventsTest, EveryCommandReachesTheDesktop) {
         R"({"t":"key","k":"backspace"})"},
        {"+Return", "-Return", "+Next", "-Next", "+Delete", "-Delete", "+BackSpace", "-BackSpace"}},
       {{R"({"t":"key","k":"y"})", R"({"t":"key","k":","})"}, {"+z", "-z", "+comma", "-comma"}},
+      // The exchanged letters turn a Mac's undo into what many Linux programs take for redo.
+      {{R"({"t":"key","k":"z","m":["cmd"]})"}, {"+Control_L", "+y", "-y", "-Control_L"}},
+      // Function alone on C or N is a reserved shortcut; on any other key, or beside another
+      // modifier, it is as if it were not there.
+      {{R"({"t":"key","k":"c","m":["fn"]})", R"({"t":"key","k":"N","m":["fn"]})"}, {}},
+      {{R"({"t":"key","k":"a","m":["fn"]})", R"({"t":"key","k":"c","m":["fn","shift"]})"},
+       {"+a", "-a", "+Shift_L", "+C", "-C", "-Shift_L"}},
       {{R"({"t":"key","k":"zzz","m":["shift"]})"}, {}},
       {{R"({"t":"edge","e":"right","y":0.1})", R"({"t":"edge","e":"right"})"}, {}},
       {{R"({"t":"edge","e":"top","x":0.5,"y":0.5})", R"({"t":"edge","e":"bottom"})"},
