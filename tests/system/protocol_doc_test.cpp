@@ -1,6 +1,7 @@
 // docs/protocol.md read as a phone developer reads it: every example request sent to the built
-// server must be answered as the page writes it, and the worked example's values must be what
-// the server's own code computes. So the page cannot drift from the server.
+// server must be answered as the page writes it, the worked example's values must be what the
+// server's own code computes, and the interface version the page states must be the one the
+// server prints. So the page cannot drift from the server.
 
 #include <algorithm>
 #include <fstream>
@@ -194,6 +195,21 @@ TEST(ProtocolDocument, TheServerAnswersEveryExampleAsWritten) {
       EXPECT_EQ(answer->body, written.body);
     }
   }
+}
+
+TEST(ProtocolDocument, TheServerSpeaksTheVersionThePageDescribes) {
+  std::string text = documentText();
+  std::smatch stated;
+  ASSERT_TRUE(std::regex_search(text, stated, std::regex("This page describes \\*\\*version (\\d+)\\*\\*")));
+  std::string named = "(phone interface " + stated[1].str() + ")";
+  EXPECT_NE(text.find("describes version " + stated[1].str() + ","), std::string::npos) << "section 11 agrees";
+  EXPECT_NE(text.find("`" + named + "`"), std::string::npos) << "the version line's example agrees";
+  TempFolder home;
+  ServerProcess version(home.path(), {.args = {"--version"}});
+  auto line = version.waitForLine([](const std::string& l) { return l.starts_with("vistrelo-server "); });
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->ends_with(" " + named)) << *line;
+  EXPECT_EQ(version.wait(), 0);
 }
 
 TEST(ProtocolDocument, TheWorkedExampleIsWhatTheServersCodeComputes) {
