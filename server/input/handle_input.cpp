@@ -78,8 +78,9 @@ void up(Command& command) {
   command.input.events.mouse(command.right ? MouseType::rightUp : MouseType::leftUp, target(command), 1);
 }
 
+// A right click leaves a held left button held, and its drag going on.
 void click(Command& command) {
-  command.input.leftDown = false;
+  if (!command.right) command.input.leftDown = false;
   auto count = numberField(command.fields, "c");
   int n = 1;
   if (count && *count == std::trunc(*count) && *count >= 2) n = *count >= 3 ? 3 : 2;

@@ -1,12 +1,13 @@
 // Input commands as a phone, or anyone holding its token, may send them, on displays of every
-// size down to none at all. The first byte picks the display and the pointer; the rest is the
-// body of POST /input.
+// size down to none at all. The first byte picks the display and the pointer; the rest is one
+// body of POST /input a line, handled in turn as one phone's commands.
 
 #include <asio/io_context.hpp>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -31,12 +32,23 @@ const Bounds displays[] = {
 
 bool inside(Point p, const Bounds& b) { return p.x >= b.x && p.x <= b.lastX() && p.y >= b.y && p.y <= b.lastY(); }
 
-/// The recording twin, checking each event as it comes.
+/// The recording twin, checking each event as it comes and keeping what is held down.
 class CheckedEvents : public test::RecordingEvents {
  public:
+  void key(std::uint16_t code, bool down, KeyFlags flags) override {
+    if (down) {
+      heldKeys.insert(code);
+    } else {
+      heldKeys.erase(code);
+    }
+    RecordingEvents::key(code, down, flags);
+  }
   void mouse(MouseType type, Point p, int clickState) override {
     FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
     FUZZ_CHECK(clickState >= 1 && clickState <= 3);
+    checkDragging(type);
+    if (type == MouseType::leftDown || type == MouseType::leftUp) leftHeld = type == MouseType::leftDown;
+    if (type == MouseType::rightDown || type == MouseType::rightUp) rightHeld = type == MouseType::rightDown;
     points.push_back(p);
     RecordingEvents::mouse(type, p, clickState);
   }
@@ -45,6 +57,7 @@ class CheckedEvents : public test::RecordingEvents {
     const Point p = movedWithin(position.value_or(display.centre()), dx, dy, display);
     FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
     FUZZ_CHECK(inside(p, display));
+    checkDragging(type);
     RecordingEvents::moveBy(type, dx, dy);
   }
   void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) override {
@@ -53,7 +66,15 @@ class CheckedEvents : public test::RecordingEvents {
     FUZZ_CHECK(!momentum || std::abs(*momentum) <= 100);
     RecordingEvents::scroll(dx, dy, phase, momentum);
   }
+  // A move is a drag exactly while the left button is held.
+  void checkDragging(MouseType type) const {
+    if (type == MouseType::moved || type == MouseType::leftDragged) FUZZ_CHECK((type == MouseType::leftDragged) == leftHeld);
+  }
+
   std::vector<Point> points;
+  std::set<std::uint16_t> heldKeys;
+  bool leftHeld = false;
+  bool rightHeld = false;
 };
 
 // Whether every pointer event of the command must land on the display: a position given as
@@ -77,14 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   events.display = displays[data[0] % std::size(displays)];
   if (data[0] & 0x80) events.position = std::nullopt;
   Input input{.events = events, .server = server};
-  const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
+  auto handle = [&](std::string_view body) {
+    events.points.clear();
+    handleInput(input, body);
+    q.poll();
+    q.restart();
+    // A key goes down and up within its command; only the phone's "down" holds a button.
+    FUZZ_CHECK(events.heldKeys.empty());
+    if (pointsInside(body)) {
+      for (Point p : events.points) FUZZ_CHECK(inside(p, events.display));
+    }
+  };
 
-  handleInput(input, body);
-  q.poll();
-  q.restart();
-
-  if (pointsInside(body)) {
-    for (Point p : events.points) FUZZ_CHECK(inside(p, events.display));
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+    handle(rest.substr(0, end));
   }
+  handle(rest);
+  // The phone lifting both buttons leaves nothing held.
+  handle(R"({"t":"up"})");
+  handle(R"({"t":"up","b":"right"})");
+  FUZZ_CHECK(!events.leftHeld && !events.rightHeld);
   return 0;
 }

@@ -148,7 +148,7 @@ TEST_F(HandleInput, UnreadablePointerMeansTheMiddleOfTheDisplay) {
   EXPECT_EQ(run(R"({"t":"click"})"), (Log{"mouse 1 756,491 1", "mouse 2 756,491 1"}));
 }
 
-TEST_F(HandleInput, LeftDownTurnsMovesIntoDragsUntilUpOrClick) {
+TEST_F(HandleInput, LeftDownTurnsMovesIntoDragsUntilALeftUpOrClick) {
   const struct {
     const char* body;
     Log events;
@@ -162,6 +162,8 @@ TEST_F(HandleInput, LeftDownTurnsMovesIntoDragsUntilUpOrClick) {
       {R"({"t":"up"})", {"mouse 2 10,20 1"}},
       {R"({"t":"move","x":0,"y":0})", {"mouse 5 0,0 1"}},
       {R"({"t":"down"})", {"mouse 1 10,20 1"}},
+      {R"({"t":"click","b":"right"})", {"mouse 3 10,20 1", "mouse 4 10,20 1"}},
+      {R"({"t":"rel"})", {"move by 6 0,0"}},  // a right click leaves the left button held
       {R"({"t":"click"})", {"mouse 1 10,20 1", "mouse 2 10,20 1"}},
       {R"({"t":"rel"})", {"move by 5 0,0"}},
   };
