@@ -13,11 +13,16 @@ namespace {
 
 constexpr std::size_t maxNameBytes = 60;
 
-// A user-perceived character is judged by its first scalar, so a letter keeps its accents.
-[[nodiscard]] bool keeps(UChar32 first) {
-  return u_hasBinaryProperty(first, UCHAR_ALPHABETIC) ||
-         u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE ||
-         std::u32string_view(U" -_'.()").find(static_cast<char32_t>(first)) != std::u32string_view::npos;
+// A letter or digit is judged by its first scalar, so it keeps its accents; a combining mark
+// first has no base to sit on. The seven marks count only bare: a space carrying accents would
+// survive as a space that trimming cuts out from under them, leaving a lone accent.
+[[nodiscard]] bool keeps(const icu::UnicodeString& character) {
+  const UChar32 first = character.char32At(0);
+  if (U_GET_GC_MASK(first) & U_GC_M_MASK) return false;
+  if (u_hasBinaryProperty(first, UCHAR_ALPHABETIC) || u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
+    return true;
+  }
+  return character.length() == 1 && std::u16string_view(u" -_'.()").find(character.charAt(0)) != std::u16string_view::npos;
 }
 
 [[nodiscard]] std::string trimmed(const std::string& text) {
@@ -41,9 +46,10 @@ std::string cleanName(const nlohmann::json& value) {
     std::string character;
     for (int32_t start = characters->first(), end = characters->next();
          end != icu::BreakIterator::DONE; start = end, end = characters->next()) {
-      if (!keeps(text.char32At(start))) continue;
+      const auto whole = text.tempSubStringBetween(start, end);
+      if (!keeps(whole)) continue;
       character.clear();
-      text.tempSubStringBetween(start, end).toUTF8String(character);
+      whole.toUTF8String(character);
       if (name.size() + character.size() > maxNameBytes) break;
       name += character;
     }

@@ -7,8 +7,9 @@
 
 namespace vistrelo {
 
-/// Letters, digits and space - _ ' . ( ) of the value, by whole user-perceived characters, at
-/// most 60 UTF-8 bytes, trimmed; "iPhone" when nothing is left or the value is not a string.
+/// Letters and digits (with their combining marks) and bare space - _ ' . ( ) of the value, by
+/// whole user-perceived characters, at most 60 UTF-8 bytes, trimmed; "iPhone" when nothing is
+/// left or the value is not a string. A cleaned name cleans to itself.
 [[nodiscard]] std::string cleanName(const nlohmann::json& value);
 
 }  // namespace vistrelo

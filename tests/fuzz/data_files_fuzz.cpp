@@ -10,7 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "base/hex.h"
@@ -93,6 +97,27 @@ bool validUTF8(const std::string& text) {
   return back == text;
 }
 
+// The name's own rule, character by character as a reader sees them: each one led by a letter
+// or digit, not by a combining mark, or else one bare kept mark.
+bool keptByWholeCharacters(const std::string& name) {
+  const auto text = icu::UnicodeString::fromUTF8(name);
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return false;
+  characters->setText(text);
+  for (int32_t start = characters->first(), end = characters->next(); end != icu::BreakIterator::DONE;
+       start = end, end = characters->next()) {
+    const UChar32 first = text.char32At(start);
+    const bool letterOrDigit =
+        u_hasBinaryProperty(first, UCHAR_ALPHABETIC) || u_getNumericValue(first) != U_NO_NUMERIC_VALUE;
+    const bool mark = (U_GET_GC_MASK(first) & U_GC_M_MASK) != 0;
+    const bool bare = end - start == 1 && std::u16string_view(u" -_'.()").find(text.charAt(start)) != std::u16string_view::npos;
+    if (!(letterOrDigit && !mark) && !bare) return false;
+  }
+  return true;
+}
+
 void checkName(const json& value) {
   const std::string name = cleanName(value);
   FUZZ_CHECK(!name.empty() && name.size() <= 60);
@@ -100,6 +125,8 @@ void checkName(const json& value) {
   // The name goes out on a status line: nothing in it may end or bend that line.
   for (unsigned char c : name) FUZZ_CHECK(c >= 0x20 && c != 0x7f);
   FUZZ_CHECK(validUTF8(name));
+  FUZZ_CHECK(keptByWholeCharacters(name));
+  FUZZ_CHECK(cleanName(json(name)) == name);
   const StatusLine read = parseStatusLine(lines::pair("123456", name));
   FUZZ_CHECK(read.kind == StatusLine::Kind::Pair && read.pin == "123456" && read.name == name);
 }

@@ -42,6 +42,22 @@ TEST(CleanName, KeepsOnlyLettersDigitsAndTheSevenMarks) {
   for (const auto& c : cases) EXPECT_EQ(cleanName(c.value), c.expected) << c.what;
 }
 
+TEST(CleanName, NeverLeavesAnAccentWithoutItsLetterAndCleansACleanNameToItself) {
+  const Case cases[] = {
+      {"a space carrying an accent, alone", " \u0301", "iPhone"},
+      {"a space carrying an accent at either end", " \u0301Ann \u0301", "Ann"},
+      {"a space carrying a stack of accents inside", "Ann \u0301\u0302\u0303Lee", "AnnLee"},
+      {"a kept mark carrying an accent", "A-\u0301B(\u0308)", "AB)"},
+      {"an alphabetic accent left first by a dropped line break", "\n\u0345x", "x"},
+      {"a bare space between letters stays", "Ann Lee", "Ann Lee"},
+  };
+  for (const auto& c : cases) {
+    const auto cleaned = cleanName(c.value);
+    EXPECT_EQ(cleaned, c.expected) << c.what;
+    EXPECT_EQ(cleanName(cleaned), cleaned) << c.what;
+  }
+}
+
 TEST(CleanName, StopsAtTheFirstCharacterPastSixtyBytes) {
   const Case cases[] = {
       {"99 one-byte letters", repeated(99, "x"), repeated(60, "x")},
