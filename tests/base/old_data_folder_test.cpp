@@ -3,7 +3,16 @@
 #include "base/old_data_folder.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
 
 #include "base/status_line.h"
 #include "base/user_folders.h"
@@ -94,6 +103,141 @@ TEST_F(OldDataFolder, MovesAcrossFileSystemsByACopyRenamedIntoPlace) {
   expectMovedTo(across.dir);
   EXPECT_FALSE(std::filesystem::exists(across.dir.string() + ".moving"));
   std::filesystem::remove_all(elsewhere);
+}
+
+// A user's process: permissions hold for it, as they do not for root.
+constexpr uid_t spareUid = 54321;
+
+// Every name under the path, as lstat sees it, in order: type, mode, and a link's target or a
+// file's size. Empty when the path is missing.
+std::string tree(const std::filesystem::path& root) {
+  auto describe = [](const std::filesystem::path& path, const std::string& name) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::string();
+    std::ostringstream line;
+    line << name << " " << std::oct << (info.st_mode & 07777) << std::dec;
+    std::error_code ignored;
+    if (S_ISLNK(info.st_mode)) line << " -> " << std::filesystem::read_symlink(path, ignored).string();
+    if (S_ISREG(info.st_mode)) line << " = " << info.st_size << " bytes";
+    return line.str() + "\n";
+  };
+  std::set<std::string> names;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+    names.insert(describe(entry->path(), entry->path().lexically_relative(root).string()));
+  }
+  std::string listing = describe(root, ".");
+  for (const auto& name : names) listing += name;
+  return listing;
+}
+
+// Runs the function in a child with a mount namespace of its own, where a tmpfs of the size is
+// mounted at the path, and as the spare uid; what it returned.
+std::string onOwnDisk(const std::filesystem::path& mountPoint, const std::string& size,
+                      const std::function<std::string()>& body) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "(no pipe)";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    const auto options = "size=" + size + ",mode=0700,uid=" + std::to_string(spareUid);
+    std::string result = "(no namespace)";
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0 && ::setgroups(0, nullptr) == 0 &&
+        ::setgid(spareUid) == 0 && ::setuid(spareUid) == 0) {
+      result = body();
+    }
+    // The child never returns into the test runner, which would go on with the other tests.
+    (void)!::write(pipe[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipe[0]);
+  (void)::waitpid(child, nullptr, 0);
+  return result;
+}
+
+// What a move onto another file system did, and the trees before and after it.
+struct CrossMove {
+  std::string folder, line, oldBefore, oldAfter, diskBefore, diskAfter, targetAfter;
+};
+
+struct MoveCase {
+  const char* what;
+  std::function<void(const std::filesystem::path& old, const std::filesystem::path& disk)> plant;
+  std::string diskSize;
+  const char* why;  // what the status line names; none when the folder moves
+};
+
+TEST(OldDataFolderAcrossFileSystems, MovesWholeWithItsLinksOrLeavesBothFoldersAsTheyWere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace and a spare uid";
+  const MoveCase cases[] = {
+      {"a link to a file outside the folder",
+       [](auto old, auto) { std::filesystem::create_symlink("/etc/hostname", old / "outside"); }, "1m", nullptr},
+      {"a link to a folder outside it",
+       [](auto old, auto) { std::filesystem::create_directory_symlink("/etc", old / "etc"); }, "1m", nullptr},
+      {"a link that points at itself",
+       [](auto old, auto) { std::filesystem::create_symlink("loop", old / "loop"); }, "1m", nullptr},
+      {"a file of mode 000", [](auto old, auto) { ::chmod((old / "identity.p12").c_str(), 0); }, "1m",
+       "identity.p12: Permission denied"},
+      {"a target disk too small",
+       [](auto old, auto) { putFile(old / "big", std::string(256 * 1024, 'x')); }, "64k",
+       "big: No space left on device"},
+      {"a target that is a symbolic link",
+       [](auto, auto disk) {
+         std::filesystem::create_directories(disk / "share/real");
+         std::filesystem::create_directory_symlink("real", disk / "share/vistrelo");
+       },
+       "1m", "it is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder home;
+    ASSERT_EQ(::chown(home.path().c_str(), spareUid, spareUid), 0);
+    const auto old = home.path() / "Library/Application Support/Vistrelo";
+    const auto disk = home.path() / "elsewhere";
+    const DataFolder target{disk / "share/vistrelo"};
+    std::filesystem::create_directory(disk);
+    const auto text = onOwnDisk(disk, c.diskSize, [&] {
+      std::filesystem::create_directories(old);
+      putFile(old / "trusted.json", R"({"a":"Phone"})");
+      putFile(old / "identity.p12", "identity");
+      ::chmod(old.c_str(), 0700);
+      c.plant(old, disk);
+      const auto oldBefore = tree(old);
+      const auto diskBefore = tree(disk);
+      const auto moved = moveOldDataFolder(old, target);
+      std::string fields;
+      for (const auto& field : {moved.folder.dir.string(), moved.line.value_or(""), oldBefore, tree(old), diskBefore,
+                                tree(disk), tree(target.dir)}) {
+        fields += field + '\0';
+      }
+      return fields;
+    });
+    std::vector<std::string> fields;
+    std::istringstream parts(text);
+    for (std::string field; std::getline(parts, field, '\0');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 7u) << text;
+    const CrossMove seen{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+    if (!c.why) {
+      EXPECT_EQ(seen.folder, target.dir.string());
+      EXPECT_EQ(seen.line, lines::dataFolderMoved(old.string(), target.dir.string()));
+      EXPECT_EQ(seen.targetAfter, seen.oldBefore) << "every name, its mode and a link's target as they were";
+      EXPECT_EQ(seen.oldAfter, "");
+      EXPECT_EQ(tree(home.path() / "Library"), "") << "nothing else was in it";
+      continue;
+    }
+    EXPECT_EQ(seen.folder, old.string());
+    EXPECT_TRUE(seen.line.starts_with("Data folder not moved from " + old.string() + " to " + target.dir.string() + " ("))
+        << seen.line;
+    EXPECT_NE(seen.line.find(c.why), std::string::npos) << seen.line;
+    EXPECT_TRUE(seen.line.ends_with("): using " + old.string())) << seen.line;
+    EXPECT_EQ(seen.oldAfter, seen.oldBefore);
+    EXPECT_EQ(seen.diskAfter, seen.diskBefore);
+  }
 }
 
 TEST(UserFolders, FollowTheXdgRules) {
