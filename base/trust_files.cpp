@@ -41,14 +41,16 @@ Devices loadDevices(const std::filesystem::path& file) {
   return devices;
 }
 
-bool saveDevices(const DataFolder& folder, const Devices& trusted) {
+std::optional<Devices> changeDevices(const DataFolder& folder, const std::function<void(Devices& trusted)>& change) {
   makeDataDir(folder);
   const FolderLock lock(folder.dir);
+  auto trusted = loadDevices(folder.trustFile());
+  change(trusted);
   const auto knownBefore = readFile(folder.knownFile());
   auto known = loadDevices(folder.knownFile());
   for (const auto& [hash, name] : trusted) known.insert_or_assign(hash, name);
-  if (!writeSecure(encodeDevices(known), folder.knownFile())) return false;
-  if (writeSecure(encodeDevices(trusted), folder.trustFile())) return true;
+  if (!writeSecure(encodeDevices(known), folder.knownFile())) return std::nullopt;
+  if (writeSecure(encodeDevices(trusted), folder.trustFile())) return trusted;
   // Nothing half done: known.json goes back to what it was.
   if (knownBefore) {
     (void)writeSecure(*knownBefore, folder.knownFile());
@@ -56,7 +58,7 @@ bool saveDevices(const DataFolder& folder, const Devices& trusted) {
     std::error_code ignored;
     std::filesystem::remove(folder.knownFile(), ignored);
   }
-  return false;
+  return std::nullopt;
 }
 
 std::string encodeDevices(const Devices& devices) {

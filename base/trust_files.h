@@ -3,7 +3,9 @@
 // removed. Both files are one compact JSON object of token hash to device name.
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/data_folder.h"
@@ -20,10 +22,13 @@ using Devices = std::map<std::string, std::string>;
 /// As readDevices; a file the key filter cleaned is rewritten cleaned.
 [[nodiscard]] Devices loadDevices(const std::filesystem::path& file);
 
-/// Writes known.json merged with the devices (trusted names win), then trusted.json, under the
-/// folder lock, so known.json always holds every trusted device. False when either write failed;
-/// both files are then as they were.
-[[nodiscard]] bool saveDevices(const DataFolder& folder, const Devices& trusted);
+/// Under the folder lock: reads trusted.json, changes it, and writes known.json merged with the
+/// result (trusted names win), then trusted.json, so known.json always holds every trusted
+/// device. Reading again under the lock keeps what another program (the app, a device command)
+/// changed since this one last looked. The trusted devices now, or none when either write
+/// failed; both files are then as they were.
+[[nodiscard]] std::optional<Devices> changeDevices(const DataFolder& folder,
+                                                   const std::function<void(Devices& trusted)>& change);
 
 /// The devices as compact JSON.
 [[nodiscard]] std::string encodeDevices(const Devices& devices);

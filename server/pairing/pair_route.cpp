@@ -183,19 +183,19 @@ Reply commit(const Step& step) {
   return jsonReply(200, {{"c", c}});
 }
 
-/// The sixth digit verified: the phone is trusted from its next request on.
+/// The sixth digit verified: the phone is trusted from its next request on. Only this phone is
+/// added to the files as they are now: a phone blocked or removed since the server started stays so.
 Reply paired(const Step& step) {
   PairSession session = step.pairing.session;
   Server& server = step.server;
-  auto trusted = server.trusted;
-  trusted[session.t] = session.name;
+  auto trusted = changeDevices(server.config.folder, [&session](Devices& devices) { devices[session.t] = session.name; });
   // A phone told it is paired while its token was not stored would be refused after a restart.
-  if (!saveDevices(server.config.folder, trusted)) {
+  if (!trusted) {
     say(lines::pairNotSaved(session.name));
     endPair(step.pairing);
     return step.refuse(500, "save");
   }
-  server.trusted = std::move(trusted);
+  server.trusted = std::move(*trusted);
   step.pairing.fails.erase(session.ip);
   saveLock(server.config.folder, step.pairing.fails, step.now);
   say(lines::paired(session.name));

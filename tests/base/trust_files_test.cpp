@@ -100,6 +100,11 @@ TEST(EncodeDevices, IsCompactJsonThatReadsBack) {
   EXPECT_EQ(encodeDevices({}), "{}");
 }
 
+// Saving a whole table is a change that replaces what the file held.
+bool saveTrusted(const DataFolder& folder, const Devices& trusted) {
+  return changeDevices(folder, [&trusted](Devices& devices) { devices = trusted; }).has_value();
+}
+
 struct SaveCase {
   const char* what;
   std::optional<std::string> known;  // none: no known.json
@@ -125,7 +130,7 @@ TEST_F(TrustStoreTest, SaveWritesTrustedAndKeepsKnownASuperset) {
     std::filesystem::remove(folder.knownFile());
     if (c.known) putFile(folder.knownFile(), *c.known);
 
-    EXPECT_TRUE(saveDevices(folder, c.trusted));
+    EXPECT_TRUE(saveTrusted(folder, c.trusted));
     EXPECT_EQ(decoded(readFile(folder.trustFile())), c.trusted);
     EXPECT_EQ(decoded(readFile(folder.knownFile())), c.expectedKnown);
     EXPECT_EQ(modeOf(folder.trustFile()), 0600);
@@ -143,21 +148,21 @@ TEST_F(TrustStoreTest, AFailedSaveChangesNeitherFile) {
     putFile(folder.trustFile(), trustedBefore);
     putFile(folder.knownFile(), knownBefore);
     std::filesystem::create_directory(blocked.string() + ".tmp");
-    EXPECT_FALSE(saveDevices(folder, {{A, "Ann"}, {B, "Bo"}}));
+    EXPECT_FALSE(saveTrusted(folder, {{A, "Ann"}, {B, "Bo"}}));
     EXPECT_EQ(readFile(folder.trustFile()), trustedBefore);
     EXPECT_EQ(readFile(folder.knownFile()), knownBefore);
     std::filesystem::remove(blocked.string() + ".tmp");
   }
   std::filesystem::remove(folder.knownFile());
   std::filesystem::create_directory(folder.trustFile().string() + ".tmp");
-  EXPECT_FALSE(saveDevices(folder, {{A, "Ann"}}));
+  EXPECT_FALSE(saveTrusted(folder, {{A, "Ann"}}));
   EXPECT_FALSE(std::filesystem::exists(folder.knownFile())) << "no known.json before, none after";
 }
 
 TEST(SaveDevices, CreatesThePrivateFolderAndNothingElseInIt) {
   test::TempFolder home;
   const auto folder = DataFolder::forHome(home.path());
-  EXPECT_TRUE(saveDevices(folder, {{A, "Ann"}}));
+  EXPECT_TRUE(saveTrusted(folder, {{A, "Ann"}}));
   EXPECT_EQ(modeOf(folder.dir), 0700);
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.dir)) {
@@ -188,7 +193,7 @@ TEST_F(TrustStoreTest, SaveWaitsForAnotherWriterOfTheFolder) {
 
   std::atomic<bool> saved = false;
   std::thread saver([&] {
-    EXPECT_TRUE(saveDevices(folder, {{A, "Ann"}}));
+    EXPECT_TRUE(saveTrusted(folder, {{A, "Ann"}}));
     saved = true;
   });
   while (!saved && !someoneWaitsOn(folder.dir)) std::this_thread::yield();

@@ -172,6 +172,25 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
   EXPECT_EQ(hello.body["ok"], true);
 }
 
+// The files were changed after the server read them at its start: one phone blocked, one
+// removed. A pairing adds only its own phone to the files as they are now.
+TEST_F(PairingTest, APairingKeepsAPhoneBlockedOrRemovedSinceTheServerStarted) {
+  const std::string blocked(64, 'b'), removed(64, 'd'), kept(64, 'e');
+  server.trusted = {{blocked, "Blocked"}, {removed, "Removed"}, {kept, "Kept"}};
+  makeDataDir(server.config.folder);
+  test::putFile(server.config.folder.trustFile(), encodeDevices({{kept, "Kept"}}));
+  test::putFile(server.config.folder.knownFile(), encodeDevices({{blocked, "Blocked"}, {kept, "Kept"}}));
+
+  std::string sid = start();
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(digit(sid, i).code, 200) << i;
+
+  const Devices trusted{{kept, "Kept"}, {tHash(token), "Anna's phone"}};
+  EXPECT_EQ(loadDevices(server.config.folder.trustFile()), trusted);
+  EXPECT_EQ(server.trusted, trusted);
+  EXPECT_EQ(loadDevices(server.config.folder.knownFile()),
+            (Devices{{blocked, "Blocked"}, {kept, "Kept"}, {tHash(token), "Anna's phone"}}));
+}
+
 // The proof succeeded but the device could not be stored: the phone must not believe it is
 // paired, and nothing of the pairing is kept.
 TEST_F(PairingTest, AFailedWriteOfTheTrustedDevicesIsNoPairing) {
