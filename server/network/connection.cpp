@@ -29,7 +29,7 @@ std::string_view reason(int code) {
 // Connections that may be closed to make room: not streaming, and not a client that is being
 // served or has proven its token.
 bool evictable(const Conn& conn) {
-  return !conn.streaming && !(conn.completed && (conn.inFlight || conn.authed));
+  return !conn.streaming && !(conn.completed && (conn.inFlight || conn.authed()));
 }
 
 void remove(Server& server, const Conn* conn) {
@@ -55,7 +55,7 @@ bool admit(Server& server, const std::string& ip) {
 
 Clock::duration idleDeadline(const Conn& conn) {
   if (!conn.completed) return std::chrono::seconds(3);
-  return conn.authed ? std::chrono::seconds(30) : std::chrono::seconds(5);
+  return conn.authed() ? std::chrono::seconds(30) : std::chrono::seconds(5);
 }
 
 // One timer per connection, restarted for each slot, so a busy keep-alive connection leaves
@@ -125,6 +125,12 @@ void serve(Server& server, std::shared_ptr<Connection> connection) {
   next(server, conn);
 }
 
+void closeUntrusted(Server& server) {
+  for (const auto& conn : server.conns) {
+    if (conn->authed() && !server.trusted.contains(conn->device)) conn->c->cancel();
+  }
+}
+
 void next(Server& server, const std::shared_ptr<Conn>& conn) {
   auto parse = parseHTTP(conn->buf);
   switch (parse.kind) {
@@ -139,7 +145,7 @@ void next(Server& server, const std::shared_ptr<Conn>& conn) {
     case Parse::Kind::ok:
       conn->completed = true;
       conn->inFlight = true;
-      conn->authed = false;
+      conn->device.clear();
       conn->gen += 1;
       conn->armed = false;
       conn->buf.erase(0, parse.req.used);

@@ -21,10 +21,13 @@ struct Conn {
   bool streaming = false;
   bool armed = false;      // an idle deadline is pending for the current request slot
   bool inFlight = false;   // a request is being handled
-  bool authed = false;     // the last request carried a trusted token
+  std::string device;      // token hash of the trusted phone the last request proved, or empty
   std::uint64_t gen = 0;   // requests parsed so far; identifies the slot a deadline belongs to
   std::string buf;         // received bytes not yet taken by a request
   std::unique_ptr<Timer> deadline;  // one per connection, restarted for every request slot
+
+  /// Whether the last request carried a trusted token.
+  [[nodiscard]] bool authed() const { return !device.empty(); }
 };
 
 inline constexpr std::size_t maxConnsPerAddress = 16;
@@ -32,6 +35,10 @@ inline constexpr std::size_t maxConns = 32;
 
 /// Admits a newly accepted connection, or cancels it when a limit is reached.
 void serve(Server& server, std::shared_ptr<Connection> connection);
+
+/// Closes every connection whose phone is no longer trusted, a stream included: a phone blocked
+/// or removed is out at once, not at its next request.
+void closeUntrusted(Server& server);
 
 /// Reads, parses and dispatches the next request on the connection.
 void next(Server& server, const std::shared_ptr<Conn>& conn);

@@ -64,11 +64,13 @@ std::optional<std::uint16_t> portNumber(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-bool authOK(std::optional<std::string_view> authorization, const Devices& trusted) {
-  if (!authorization || !authorization->starts_with(bearer)) return false;
+std::optional<std::string> trustedDevice(std::optional<std::string_view> authorization, const Devices& trusted) {
+  if (!authorization || !authorization->starts_with(bearer)) return std::nullopt;
   const std::string presented = tHash(authorization->substr(bearer.size()));
-  bool found = false;
-  for (const auto& [hash, name] : trusted) found |= ctEq(presented, hash);
+  std::optional<std::string> found;
+  for (const auto& [hash, name] : trusted) {
+    if (ctEq(presented, hash)) found = hash;
+  }
   return found;
 }
 

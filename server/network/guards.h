@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/trust_files.h"
@@ -17,9 +18,10 @@ namespace vistrelo {
 /// optional port.
 [[nodiscard]] bool hostOK(std::optional<std::string_view> host);
 
-/// Whether an Authorization value carries the bearer token of a trusted device. Visits every
-/// entry, so its time depends only on the table's size.
-[[nodiscard]] bool authOK(std::optional<std::string_view> authorization, const Devices& trusted);
+/// The token hash of the trusted device whose bearer token an Authorization value carries, or
+/// none. Visits every entry, so its time depends only on the table's size and whether one matched.
+[[nodiscard]] std::optional<std::string> trustedDevice(std::optional<std::string_view> authorization,
+                                                       const Devices& trusted);
 
 /// A port number: decimal 0 to 65535, optionally after a plus sign, leading zeros allowed.
 [[nodiscard]] std::optional<std::uint16_t> portNumber(std::string_view text);

@@ -62,8 +62,8 @@ bool hashesTokens() {
 
 bool matchesTokens() {
   Devices trusted{{tHash("secret"), "Phone"}};
-  return authOK("Bearer secret", trusted) && !authOK("Bearer other", trusted) && !authOK("secret", trusted) &&
-         !authOK("Bearer ", trusted) && !authOK(std::nullopt, trusted);
+  return trustedDevice("Bearer secret", trusted) && !trustedDevice("Bearer other", trusted) &&
+         !trustedDevice("secret", trusted) && !trustedDevice("Bearer ", trusted) && !trustedDevice(std::nullopt, trusted);
 }
 
 bool comparesInConstantTime() { return ctEq("ab", "ab") && !ctEq("ab", "ac") && !ctEq("ab", "abc") && ctEq("", ""); }

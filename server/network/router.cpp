@@ -26,16 +26,16 @@ Reply route(Server& server, Conn& conn, const Req& req) {
     if (auto answer = server.routes.pair(conn, req)) return *answer;
   }
 
-  conn.authed = authOK(req.header("authorization"), server.trusted);
+  conn.device = trustedDevice(req.header("authorization"), server.trusted).value_or("");
   if (req.method == "GET" && req.path == "/hello") {
-    if (conn.authed) return jsonReply(200, greeting(server, true));
+    if (conn.authed()) return jsonReply(200, greeting(server, true));
     if (server.anonymousGreeting.empty()) server.anonymousGreeting = serialized(greeting(server, false));
     return {.code = 200, .contentType = "application/json", .body = server.anonymousGreeting};
   }
   bool stream = req.method == "GET" && req.path == "/stream" && server.routes.stream;
   bool input = req.method == "POST" && req.path == "/input" && server.routes.input;
   if (!stream && !input) return {.code = 404};
-  if (!conn.authed) return errorReply(401, "auth");
+  if (!conn.authed()) return errorReply(401, "auth");
   if (stream) return {.stream = true};
   // Carrying out what is queued takes a second or two at most.
   if (!server.routes.input(req.body)) return jsonReply(429, {{"retry", 1}});

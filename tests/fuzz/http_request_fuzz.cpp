@@ -47,7 +47,7 @@ void checkRequest(std::string_view input, const Req& req) {
   FUZZ_CHECK(parseHTTP(input.substr(0, req.used - 1)).kind == Parse::Kind::need);
 
   auto authorization = req.header("authorization");
-  FUZZ_CHECK(authOK(authorization, trusted) == (authorization == "Bearer " + token));
+  FUZZ_CHECK(trustedDevice(authorization, trusted).has_value() == (authorization == "Bearer " + token));
   (void)requestAllowed(req);
 }
 

@@ -289,6 +289,31 @@ TEST_F(ConnectionTest, FullTableOfStreamsRefusesTheNewcomer) {
   EXPECT_EQ(server.conns.size(), 32u);
 }
 
+TEST_F(ConnectionTest, APhoneNoLongerTrustedLosesEveryConnectionItsStreamIncluded) {
+  server.trusted.emplace(tHash("other"), "Tablet");
+  server.routes.stream = [](const std::shared_ptr<Conn>&) {};
+  auto idle = connect();
+  exchange(*idle, authedHello);
+  auto stream = connect();
+  stream->deliver("GET /stream HTTP/1.1\r\nHost: 10.0.0.2\r\nAuthorization: Bearer good\r\n\r\n");
+  ASSERT_TRUE(server.conns.back()->streaming);
+  auto otherPhone = connect();
+  exchange(*otherPhone, "GET /hello HTTP/1.1\r\nHost: 10.0.0.2\r\nAuthorization: Bearer other\r\n\r\n");
+  auto anonymous = connect();
+  exchange(*anonymous, hello);
+
+  closeUntrusted(server);
+  EXPECT_FALSE(idle->cancelled() || stream->cancelled()) << "the phone is still trusted";
+  server.trusted.erase(tHash("good"));
+  closeUntrusted(server);
+  EXPECT_TRUE(idle->cancelled());
+  EXPECT_TRUE(stream->cancelled());
+  EXPECT_FALSE(otherPhone->cancelled());
+  EXPECT_FALSE(anonymous->cancelled());
+  settle();
+  EXPECT_EQ(server.conns.size(), 2u);
+}
+
 TEST_F(ConnectionTest, IpKeyGroupsIPv6ByItsFirstEightBytes) {
   EXPECT_EQ(ipKey("10.0.0.2"), "10.0.0.2");
   EXPECT_EQ(ipKey("2001:db8:1:2::5"), "20010db800010002");

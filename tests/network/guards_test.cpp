@@ -57,25 +57,25 @@ class AuthOK : public testing::Test {
 };
 
 TEST_F(AuthOK, PassesOnlyTheBearerTokenOfATrustedDevice) {
-  EXPECT_TRUE(authOK("Bearer s3cret", trusted));
-  EXPECT_TRUE(authOK("Bearer other-2", trusted));
-  EXPECT_FALSE(authOK("Bearer s3cret2", trusted));
-  EXPECT_FALSE(authOK("Bearer S3cret", trusted));
-  EXPECT_FALSE(authOK("s3cret", trusted));
-  EXPECT_FALSE(authOK("Bearer ", trusted));
-  EXPECT_FALSE(authOK("bearer s3cret", trusted));
-  EXPECT_FALSE(authOK("Bearer  s3cret", trusted));
-  EXPECT_FALSE(authOK("Bearer s3cret ", trusted));
-  EXPECT_FALSE(authOK(std::nullopt, trusted));
-  EXPECT_FALSE(authOK("Bearer s3cret", {}));
+  EXPECT_EQ(trustedDevice("Bearer s3cret", trusted), tHash("s3cret"));
+  EXPECT_EQ(trustedDevice("Bearer other-2", trusted), tHash("other-2")) << "the device the token is of";
+  EXPECT_FALSE(trustedDevice("Bearer s3cret2", trusted));
+  EXPECT_FALSE(trustedDevice("Bearer S3cret", trusted));
+  EXPECT_FALSE(trustedDevice("s3cret", trusted));
+  EXPECT_FALSE(trustedDevice("Bearer ", trusted));
+  EXPECT_FALSE(trustedDevice("bearer s3cret", trusted));
+  EXPECT_FALSE(trustedDevice("Bearer  s3cret", trusted));
+  EXPECT_FALSE(trustedDevice("Bearer s3cret ", trusted));
+  EXPECT_FALSE(trustedDevice(std::nullopt, trusted));
+  EXPECT_FALSE(trustedDevice("Bearer s3cret", {}));
 }
 
 TEST_F(AuthOK, ComparesWithTheHashNotTheToken) {
-  EXPECT_FALSE(authOK("Bearer " + tHash("s3cret"), trusted));
+  EXPECT_FALSE(trustedDevice("Bearer " + tHash("s3cret"), trusted));
 }
 
 TEST_F(AuthOK, AcceptsAnEmptyTokenOnlyWhenItsHashIsTrusted) {
-  EXPECT_TRUE(authOK("Bearer ", {{tHash(""), "Odd"}}));
+  EXPECT_TRUE(trustedDevice("Bearer ", {{tHash(""), "Odd"}}));
 }
 
 }  // namespace
