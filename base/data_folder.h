@@ -17,6 +17,7 @@ struct DataFolder {
   [[nodiscard]] std::filesystem::path knownFile() const { return dir / "known.json"; }
   [[nodiscard]] std::filesystem::path lockFile() const { return dir / "lockout.json"; }
   [[nodiscard]] std::filesystem::path identityFile() const { return dir / "identity.p12"; }
+  [[nodiscard]] std::filesystem::path serverLockFile() const { return dir / "server.lock"; }
 };
 
 /// Creates the folder and its parents, then narrows it to 0700 whatever it was.

@@ -143,6 +143,9 @@ std::string pair(std::string_view pin, std::string_view name) {
 
 std::string paired(std::string_view name) { return joined("Paired: ", name); }
 
+std::string devicesReloaded(std::size_t allowed) {
+  return "Devices reloaded: " + std::to_string(allowed) + " allowed";
+}
 std::string pairNotSaved(std::string_view name) {
   return joined("Not paired: ", joined(name, ", the trusted devices could not be written"));
 }

@@ -68,6 +68,8 @@ namespace lines {
 [[nodiscard]] std::string paired(std::string_view name);
 /// A pairing whose proof succeeded but whose device could not be stored.
 [[nodiscard]] std::string pairNotSaved(std::string_view name);
+/// trusted.json was read again on a device command's signal: "Devices reloaded: N allowed".
+[[nodiscard]] std::string devicesReloaded(std::size_t allowed);
 [[nodiscard]] std::string pairEnd();
 [[nodiscard]] std::string curtain(bool on);
 [[nodiscard]] std::string captureRunning();

@@ -1,9 +1,13 @@
 #include "server/main/device_commands.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <vector>
+
+#include "server/main/server_lock.h"
 
 namespace vistrelo {
 namespace {
@@ -33,6 +37,36 @@ std::string pastTense(Mode change) {
     case Mode::allow: return "Allowed";
     case Mode::block: return "Blocked";
     default: return "Removed";
+  }
+}
+
+// Allows, blocks or removes the phone under the folder lock; the exit status.
+int changeDevice(const DataFolder& folder, const CommandLine& line) {
+  const FolderLock lock(folder.dir);
+  auto files = readDeviceFiles(folder);
+  auto found = findDevice(files, line.device);
+  if (!found.problem.empty()) return failed(found.problem);
+  auto changed = changedDevices(files, line.mode, found.hash);
+  // trusted.json first: a reader between the two writes never sees an allowed phone it does not know.
+  if (!writeSecure(encodeDevices(changed.trusted), folder.trustFile())) return failed("cannot write " + folder.trustFile().string());
+  if (!writeSecure(encodeDevices(changed.known), folder.knownFile())) return failed("cannot write " + folder.knownFile().string());
+  std::cout << pastTense(line.mode) << " " << everyDevice(files)[found.hash] << " (" << shortHash(found.hash) << ").\n";
+  return 0;
+}
+
+// The servers running on the folder read trusted.json again at once: a phone blocked or removed
+// loses its connections, its stream included, and one allowed is let in.
+void tellServers(const DataFolder& folder) {
+  const auto servers = runningServers(folder);
+  std::string told;
+  for (const pid_t server : servers) {
+    if (::kill(server, reloadSignal()) == 0) told += (told.empty() ? "" : ", ") + std::to_string(server);
+  }
+  if (told.empty()) {
+    std::cout << "No vistrelo-server runs with this data folder; the next one to start uses the change.\n";
+  } else {
+    std::cout << "The running vistrelo-server (" << (told.find(',') == std::string::npos ? "process " : "processes ") << told
+              << ") applies it now.\n";
   }
 }
 
@@ -76,23 +110,17 @@ std::string deviceListing(const DeviceFiles& files) {
 }
 
 int runDeviceCommand(const DataFolder& folder, const CommandLine& line) {
-  // Without a folder there is no phone to list or change, and nothing to lock.
-  const FolderLock lock(folder.dir);
   if (line.mode == Mode::devices) {
+    // Without a folder there is no phone to list, and nothing to lock.
+    const FolderLock lock(folder.dir);
     auto listing = deviceListing(readDeviceFiles(folder));
     std::cout << (listing.empty() ? "No phone is paired.\n" : listing);
     return 0;
   }
-  auto files = readDeviceFiles(folder);
-  auto found = findDevice(files, line.device);
-  if (!found.problem.empty()) return failed(found.problem);
-  auto changed = changedDevices(files, line.mode, found.hash);
-  // trusted.json first: a reader between the two writes never sees an allowed phone it does not know.
-  if (!writeSecure(encodeDevices(changed.trusted), folder.trustFile())) return failed("cannot write " + folder.trustFile().string());
-  if (!writeSecure(encodeDevices(changed.known), folder.knownFile())) return failed("cannot write " + folder.knownFile().string());
-  std::cout << pastTense(line.mode) << " " << everyDevice(files)[found.hash] << " (" << shortHash(found.hash) << ").\n"
-            << "A running vistrelo-server takes this change at its next start; restart it to apply it now.\n";
-  return 0;
+  const int status = changeDevice(folder, line);
+  // Told once the folder lock is let go, which the server takes to read the files again.
+  if (status == 0) tellServers(folder);
+  return status;
 }
 
 }  // namespace vistrelo

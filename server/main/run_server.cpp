@@ -27,6 +27,7 @@
 #include "server/input/key_table.h"
 #include "server/input/local_use.h"
 #include "server/main/keep_awake.h"
+#include "server/main/server_lock.h"
 #include "server/main/session_backend.h"
 #include "server/network/computer_name.h"
 #include "server/network/connection.h"
@@ -86,12 +87,24 @@ void holdScreensaverOff(Server& server, const Backend& backend) {
   std::_Exit(status);
 }
 
+// A device command changed the trust files: they are read under the folder lock, so never
+// between its two writes, and a phone taken out loses its connections now.
+void reloadTrusted(Server& server) {
+  {
+    const FolderLock lock(server.config.folder.dir);
+    server.trusted = readDevices(server.config.folder.trustFile());
+  }
+  closeUntrusted(server);
+  say(lines::devicesReloaded(server.trusted.size()));
+}
+
 // Signals arrive as ordinary callbacks on q, never in signal context.
 void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) {
   signals.async_wait([&signals, &server, &pairing](std::error_code error, int number) {
     if (error) return;
     if (number == SIGUSR1) handleOpenSignal(server, pairing);
     if (number == SIGUSR2) handleCancelSignal(server, pairing);
+    if (number == reloadSignal()) reloadTrusted(server);
     handleSignals(signals, server, pairing);
   });
 }
@@ -148,17 +161,19 @@ void runServer(std::uint16_t port) {
   say(lines::certificate(server.fingerprint));
   say(lines::dataFolder(server.config.folder.dir.string()));
 
-  server.trusted = loadDevices(server.config.folder.trustFile());
-  (void)loadDevices(server.config.folder.knownFile());
-
   Pairing pairing;
   pairing.fails = loadLock(server.config.folder).value_or(Fails{});
   server.routes.pair = [&server, &pairing](const Conn& conn, const Req& req) {
     return pairRoute(server, pairing, conn, req);
   };
 
-  asio::signal_set signals(q, SIGUSR1, SIGUSR2);
+  asio::signal_set signals(q, SIGUSR1, SIGUSR2, reloadSignal());
   handleSignals(signals, server, pairing);
+  // Found by device commands only once their signal is handled, and before the files are read,
+  // so no change made from here on is missed.
+  const ServerLock findable(server.config.folder);
+  server.trusted = loadDevices(server.config.folder.trustFile());
+  (void)loadDevices(server.config.folder.knownFile());
 
   notePermissions(backend);
   if (server.config.keepAwake) {

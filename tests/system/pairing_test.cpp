@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -458,6 +459,101 @@ TEST(Pairing, SignalsOpenTheWindowAndEndTheSessionBeforeClosingIt) {
     (void)server.awaitLines(StatusLine::Kind::PairClosed, 1);
   });
   EXPECT_THAT(cancelled, ElementsAre(lines::pairEnd(), lines::pairClosed()));
+}
+
+/// The token hash of the phone the tool paired with the endpoint, as the server stores it.
+std::string pairedHash(const std::filesystem::path& config, const std::string& endpoint) {
+  json remembered = json::parse(readAll(config / "vistrelo-phone/servers.json"), nullptr, false);
+  return remembered.contains(endpoint) ? tHash(remembered[endpoint]["token"].get<std::string>()) : "";
+}
+
+/// A device command on the server's data folder: its exit status and lines.
+std::pair<int, std::vector<std::string>> deviceCommand(const Server& server, std::vector<std::string> args) {
+  ServerProcess command(server.home.path(), {.args = std::move(args)});
+  const auto status = command.wait();
+  return {status.value_or(-1), command.lines()};
+}
+
+TEST(DeviceCommands, ABlockedPhoneIsOutAtOnceStreamIncludedAndStaysOutThroughLaterPairings) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  const auto anna = server.home.path() / "anna", ben = server.home.path() / "ben";
+  ASSERT_EQ(runPhone(anna, {"pair", endpoint, "--name", "Anna"}, [&] { return server.pin(1); }).status, 0);
+  const auto annaHash = pairedHash(anna, endpoint);
+  const auto annaToken = json::parse(readAll(anna / "vistrelo-phone/servers.json"))[endpoint]["token"].get<std::string>();
+
+  TlsClient viewer(server.port);
+  ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + annaToken}})));
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const auto more = viewer.readSome(1, 5s);
+    if (more.empty()) break;
+    head += more;
+  }
+  ASSERT_TRUE(head.starts_with("HTTP/1.1 200 OK")) << head;
+
+  const auto blocked = deviceCommand(server, {"block", annaHash.substr(0, 8)});
+  EXPECT_EQ(blocked, std::pair(0, std::vector<std::string>{
+                                      "Blocked Anna (" + annaHash.substr(0, 12) + ").",
+                                      "The running vistrelo-server (process " + std::to_string(server.process->pid()) +
+                                          ") applies it now."}));
+  EXPECT_TRUE(server.process->waitForLine(lines::devicesReloaded(0)));
+  EXPECT_TRUE(viewer.closedWithin(5s)) << "the open stream ends with the block";
+  EXPECT_EQ(runPhone(anna, {"hello", endpoint}).status, 1);
+
+  // Another phone pairs: the blocked one is not trusted again, now or after a restart.
+  server.process->signal(SIGUSR1);
+  ASSERT_TRUE(server.awaitLines(StatusLine::Kind::PairOpen, 2));
+  ASSERT_EQ(runPhone(ben, {"pair", endpoint, "--name", "Ben"}, [&] { return server.pin(2); }).status, 0);
+  const auto benHash = pairedHash(ben, endpoint);
+  EXPECT_EQ(json::parse(readAll(server.dataDir() / "trusted.json"), nullptr, false), json({{benHash, "Ben"}}));
+  EXPECT_EQ(json::parse(readAll(server.dataDir() / "known.json"), nullptr, false),
+            json({{annaHash, "Anna"}, {benHash, "Ben"}}));
+  EXPECT_EQ(runPhone(anna, {"hello", endpoint}).status, 1);
+  server.restart();
+  ASSERT_TRUE(server.listening);
+  EXPECT_EQ(runPhone(anna, {"hello", endpoint}).status, 1);
+  EXPECT_EQ(runPhone(ben, {"hello", endpoint}).status, 0);
+
+  // Removing the other phone is at once too.
+  EXPECT_EQ(deviceCommand(server, {"remove", benHash.substr(0, 8)}).first, 0);
+  EXPECT_TRUE(server.process->waitForLine(lines::devicesReloaded(0)));
+  EXPECT_EQ(runPhone(ben, {"hello", endpoint}).status, 1);
+}
+
+// A process that holds the server's lock but is not a server of this user is never signalled
+// (the reload signal would end it); the command says that no server runs.
+TEST(DeviceCommands, WithoutARunningServerTheCommandSaysSoAndSignalsNoOtherProgram) {
+  Server server;
+  ASSERT_TRUE(server.listening);
+  const std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+  const auto anna = server.home.path() / "anna";
+  ASSERT_EQ(runPhone(anna, {"pair", endpoint, "--name", "Anna"}, [&] { return server.pin(1); }).status, 0);
+  const auto annaHash = pairedHash(anna, endpoint);
+  server.process->signal(SIGTERM);
+  ASSERT_TRUE(server.process->wait());
+
+  const auto lock = (server.dataDir() / "server.lock").string();
+  std::vector<std::string> args{"/usr/bin/flock", "--shared", "--no-fork", lock, "/bin/sleep", "60"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t holder = -1;
+  ASSERT_EQ(posix_spawn(&holder, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const int probe = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  while (flock(probe, LOCK_EX | LOCK_NB) == 0) flock(probe, LOCK_UN);  // until the holder has it
+  close(probe);
+
+  EXPECT_EQ(deviceCommand(server, {"block", annaHash.substr(0, 8)}),
+            std::pair(0, std::vector<std::string>{
+                             "Blocked Anna (" + annaHash.substr(0, 12) + ").",
+                             "No vistrelo-server runs with this data folder; the next one to start uses the change."}));
+  int status = 0;
+  EXPECT_EQ(waitpid(holder, &status, WNOHANG), 0) << "the lock's holder was not signalled";
+  kill(holder, SIGTERM);
+  waitpid(holder, &status, 0);
+  EXPECT_EQ(json::parse(readAll(server.dataDir() / "trusted.json"), nullptr, false), json::object());
 }
 
 TEST(Pairing, ARestartKeepsASourceLockedOut) {

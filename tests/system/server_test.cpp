@@ -232,10 +232,10 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   // Every variable, signal, file and status line a user may meet.
   for (const char* named :
        {"VISTRELO_MANUAL_PAIR", "VISTRELO_SLEEP", "VISTRELO_LID", "VISTRELO_COMMAND_KEY", "VISTRELO_IDENTITY_PASSPHRASE",
-        "DISPLAY", "HOME", "XDG_DATA_HOME", "SIGUSR1", "SIGUSR2", "SIGTERM", "identity.p12", "trusted.json", "known.json", "lockout.json",
+        "DISPLAY", "HOME", "XDG_DATA_HOME", "SIGUSR1", "SIGUSR2", "SIGTERM", "SIGRTMIN", "identity.p12", "trusted.json", "known.json", "lockout.json", "server.lock",
         "https://", "Certificate fingerprint:", "Data folder:", "Data folder moved", "Data folder not moved", "Input: AX", "NOTE: Screen Recording missing",
         "NOTE: Accessibility missing", "Cause:", "PAIR-OPEN", "PAIR-CLOSED", "PAIR-FROM", "PAIR CODE", "Paired:",
-        "Not paired:", "PAIR-END", "CURTAIN 1", "Capture running", "Capture error:", "Capture stopped:",
+        "Devices reloaded:", "Not paired:", "PAIR-END", "CURTAIN 1", "Capture running", "Capture error:", "Capture stopped:",
         "Capture stuck - restarting", "Virtual display on", "Error:", "devices", "allow", "block", "remove"}) {
     EXPECT_NE(text.find(named), std::string::npos) << named;
   }
@@ -261,7 +261,7 @@ TEST(ServerStart, DeviceCommandsListAllowBlockAndRemovePhonesInTheFiles) {
     return std::pair(nlohmann::json::parse(readFile(dataDir(home) / "trusted.json").value_or("")),
                      nlohmann::json::parse(readFile(dataDir(home) / "known.json").value_or("")));
   };
-  const std::string later = "A running vistrelo-server takes this change at its next start; restart it to apply it now.";
+  const std::string later = "No vistrelo-server runs with this data folder; the next one to start uses the change.";
 
   EXPECT_EQ(run({"devices"}), std::pair(0, std::vector<std::string>{anna.substr(0, 12) + "  allowed  Anna's phone",
                                                                      ben.substr(0, 12) + "  blocked  Ben"}));
