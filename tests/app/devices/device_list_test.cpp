@@ -63,6 +63,19 @@ TEST_F(DeviceListTest, RemovingTheLastDeviceLeavesTwoEmptyObjects) {
   EXPECT_EQ(modeOf(folder.trustFile()), 0600);
 }
 
+// The app switches one phone off and removes another, then restarts its server; a pairing that
+// the server completes before it ends adds only its own phone to the files the app wrote.
+TEST_F(DeviceListTest, ASwitchOrRemoveOutlastsAPairingBeforeTheServersRestart) {
+  put(folder.trustFile(), {{a, "Anna"}, {b, "Ben"}});
+  put(folder.knownFile(), {{a, "Anna"}, {b, "Ben"}});
+  files.allow(QString::fromStdString(a), false);
+  files.remove(QString::fromStdString(b));
+  const auto trusted = changeDevices(folder, [](Devices& devices) { devices[c] = "Cleo"; });
+  EXPECT_EQ(trusted, (Devices{{c, "Cleo"}}));
+  EXPECT_EQ(read(folder.trustFile()), (nlohmann::json{{c, "Cleo"}}));
+  EXPECT_EQ(read(folder.knownFile()), (nlohmann::json{{a, "Anna"}, {c, "Cleo"}}));
+}
+
 TEST_F(DeviceListTest, WritesCreateAMissingFolderPrivately) {
   const DeviceFiles fresh{DataFolder{home.path() / "new/vistrelo"}};
   fresh.remove(QString::fromStdString(a));
