@@ -8,6 +8,8 @@ namespace {
 
 // The administrator may take as long as they like over the dialog.
 constexpr int kNoTimeout = -1;
+// The helper's status for a setting written that logind did not reload.
+constexpr int kWrittenNotReloaded = 3;
 
 }  // namespace
 
@@ -30,7 +32,7 @@ bool setSleepDisabled(const QString& helper, bool on) {
   QProcess change;
   change.start(QStringLiteral("pkexec"), {helper, QStringLiteral("set"), on ? QStringLiteral("1") : QStringLiteral("0")});
   return change.waitForFinished(kNoTimeout) && change.exitStatus() == QProcess::NormalExit &&
-         change.exitCode() == 0;
+         (change.exitCode() == 0 || change.exitCode() == kWrittenNotReloaded);
 }
 
 }  // namespace vistrelo

@@ -14,8 +14,9 @@ namespace vistrelo {
 /// Runs the helper and reads its listing; false when it cannot run.
 [[nodiscard]] bool sleepDisabledNow(const QString& helper);
 
-/// Runs "pkexec HELPER set 0|1"; true only when it ran and succeeded, so a cancelled or failed
-/// authentication is false.
+/// Runs "pkexec HELPER set 0|1"; true only when it ran and the setting is as asked, so a
+/// cancelled or failed authentication is false. A setting written that logind did not reload
+/// (a computer without systemd) counts as made: the system's setting says so.
 [[nodiscard]] bool setSleepDisabled(const QString& helper, bool on);
 
 }  // namespace vistrelo

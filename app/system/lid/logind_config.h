@@ -23,7 +23,9 @@ namespace vistrelo {
 /// The drop-in's text: every lid switch setting ignored, on battery, on power and docked.
 [[nodiscard]] std::string dropInText();
 
-/// Writes the drop-in (on) or removes it (off); whether the configuration now says so.
-[[nodiscard]] bool setLidSwitchIgnored(const std::filesystem::path& root, bool on);
+/// Writes the drop-in (on) or removes it (off), through the drop-in folder's descriptor so that
+/// no link planted there is followed. The folder is made 0755 when missing, and refused when
+/// root does not own it or another user may write to it. Why it could not, or none.
+[[nodiscard]] std::optional<std::string> setLidSwitchIgnored(const std::filesystem::path& root, bool on);
 
 }  // namespace vistrelo

@@ -2,16 +2,18 @@
 //   vistrelo-lid          prints "SleepDisabled 1" when logind ignores the lid switch, else
 //                         "SleepDisabled 0", in the form the app reads
 //   vistrelo-lid set 0|1  removes or writes our logind drop-in and has logind reload it;
-//                         run as root, through pkexec
-// VISTRELO_LID_ROOT names another root folder for the configuration (for tests); pkexec drops
-// it from the environment, so the privileged run always works on the machine's own /etc.
+//                         run as root, through pkexec. Exit status 3: the drop-in is as
+//                         asked, but logind did not reload it (no systemd, or systemctl failed)
+// VISTRELO_LID_ROOT names another root folder for the configuration and for systemctl (for
+// tests); pkexec drops it from the environment and sets PKEXEC_UID, so the privileged run always
+// works on the machine's own /etc and runs its own systemctl.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "app/system/lid/logind_config.h"
@@ -23,11 +25,21 @@ std::filesystem::path configurationRoot() {
   return root && *root && !std::getenv("PKEXEC_UID") ? root : "/";
 }
 
+// By its own path, never through PATH: merged-/usr systems have it in /usr/bin, older ones in /bin.
+std::filesystem::path systemctl(const std::filesystem::path& root) {
+  for (const char* path : {"usr/bin/systemctl", "bin/systemctl"}) {
+    if (access((root / path).c_str(), X_OK) == 0) return root / path;
+  }
+  return {};
+}
+
 // logind reads its configuration again on SIGHUP.
-bool reloadLogind() {
+bool reloadLogind(const std::filesystem::path& root) {
+  const auto program = systemctl(root);
+  if (program.empty()) return false;
   const pid_t child = fork();
   if (child == 0) {
-    execlp("systemctl", "systemctl", "kill", "--signal=SIGHUP", "systemd-logind.service", nullptr);
+    execl(program.c_str(), "systemctl", "kill", "--signal=SIGHUP", "systemd-logind.service", nullptr);
     _exit(127);
   }
   int status = 0;
@@ -42,6 +54,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // pkexec passes the caller's umask on; what this writes as root must not take it.
+  umask(022);
   const auto root = configurationRoot();
   if (argc == 1) {
     std::printf("SleepDisabled %d\n", vistrelo::lidSwitchIgnored(root) ? 1 : 0);
@@ -52,13 +66,14 @@ int main(int argc, char** argv) {
     return usage();
   }
   const bool on = argv[2][0] == '1';
-  if (!vistrelo::setLidSwitchIgnored(root, on)) {
-    std::fprintf(stderr, "vistrelo-lid: cannot change %s: %s\n", vistrelo::dropInFile(root).c_str(), std::strerror(errno));
+  if (const auto why = vistrelo::setLidSwitchIgnored(root, on)) {
+    std::fprintf(stderr, "vistrelo-lid: %s\n", why->c_str());
     return 1;
   }
-  if (!reloadLogind()) {
-    std::fputs("vistrelo-lid: logind did not reload its configuration\n", stderr);
-    return 1;
+  if (!reloadLogind(root)) {
+    std::fprintf(stderr, "vistrelo-lid: %s %s, but logind did not reload its configuration (no systemd, or systemctl "
+                 "failed); logind reads it at its next start\n", vistrelo::dropInFile(root).c_str(), on ? "is written" : "is removed");
+    return 3;
   }
   return 0;
 }

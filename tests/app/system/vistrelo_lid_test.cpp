@@ -1,7 +1,11 @@
 // vistrelo-lid against a configuration folder of the test's (never the machine's own /etc),
-// with a recording systemctl first on PATH.
+// with a recording systemctl in its usr/bin.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <QProcess>
 
@@ -14,14 +18,16 @@ namespace {
 struct HelperRun {
   int status = -1;
   QString output;
+  QString errors;
 };
 
 class VistreloLid : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(root.path() / "bin");
-    putFile(root.path() / "bin/systemctl", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/../systemctl.calls\"\nexit ${FAIL:-0}\n");
-    std::filesystem::permissions(root.path() / "bin/systemctl", std::filesystem::perms(0755));
+    std::filesystem::create_directories(root.path() / "usr/bin");
+    putFile(systemctl, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/../../systemctl.calls\"\nexit ${FAIL:-0}\n");
+    std::filesystem::permissions(systemctl, std::filesystem::perms(0755));
     qputenv("VISTRELO_LID_ROOT", QByteArray::fromStdString(root.path().string()));
     qputenv("PATH", QByteArray::fromStdString((root.path() / "bin").string()) + ":" + qgetenv("PATH"));
   }
@@ -35,7 +41,7 @@ class VistreloLid : public ::testing::Test {
     helper.start(VISTRELO_LID, arguments);
     helper.waitForFinished();
     return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1,
-            QString::fromUtf8(helper.readAllStandardOutput())};
+            QString::fromUtf8(helper.readAllStandardOutput()), QString::fromUtf8(helper.readAllStandardError())};
   }
 
   void configure(const std::string& file, const std::string& text) {
@@ -44,7 +50,9 @@ class VistreloLid : public ::testing::Test {
   }
 
   TempFolder root;
-  std::filesystem::path dropIn = root.path() / "etc/systemd/logind.conf.d/90-vistrelo-lid.conf";
+  std::filesystem::path systemctl = root.path() / "usr/bin/systemctl";
+  std::filesystem::path folder = root.path() / "etc/systemd/logind.conf.d";
+  std::filesystem::path dropIn = folder / "90-vistrelo-lid.conf";
 };
 
 TEST_F(VistreloLid, SetWritesTheDropInAndReloadsLogind) {
@@ -88,7 +96,100 @@ TEST_F(VistreloLid, FailuresAreExitStatuses) {
   putFile(root.path() / "etc", "a file where a folder should be");
   EXPECT_EQ(lid({"set", "1"}).status, 1);
   std::filesystem::remove(root.path() / "etc");
-  EXPECT_EQ(lid({"set", "1"}, "1").status, 1) << "logind did not reload";
+  const auto notReloaded = lid({"set", "1"}, "1");
+  EXPECT_EQ(notReloaded.status, 3) << "written, but logind did not reload";
+  EXPECT_EQ(notReloaded.errors.toStdString(),
+            "vistrelo-lid: " + dropIn.string() + " is written, but logind did not reload its configuration (no "
+            "systemd, or systemctl failed); logind reads it at its next start\n");
+}
+
+TEST_F(VistreloLid, WithoutSystemdTheSettingIsWrittenAndTheHelperSaysLogindDidNotReload) {
+  std::filesystem::remove(systemctl);
+  // One on PATH, where a caller could put any program.
+  const auto onPath = root.path() / "elsewhere";
+  std::filesystem::create_directories(onPath);
+  putFile(onPath / "systemctl", "#!/bin/sh\ntouch \"$(dirname \"$0\")/../ran\"\n");
+  std::filesystem::permissions(onPath / "systemctl", std::filesystem::perms(0755));
+  qputenv("PATH", QByteArray::fromStdString(onPath.string()) + ":" + qgetenv("PATH"));
+  const auto written = lid({"set", "1"});
+  EXPECT_EQ(written.status, 3);
+  EXPECT_TRUE(written.errors.contains("is written, but logind did not reload")) << written.errors.toStdString();
+  EXPECT_TRUE(sleepDisabledNow(VISTRELO_LID));
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "ran")) << "systemctl by its own path, never through PATH";
+  const auto removed = lid({"set", "0"});
+  EXPECT_EQ(removed.status, 3);
+  EXPECT_TRUE(removed.errors.contains("is removed, but logind did not reload")) << removed.errors.toStdString();
+}
+
+// What another user could have left in the way of the root helper, and the caller's umask.
+struct Planted {
+  const char* what;
+  std::function<void(const std::filesystem::path& folder, const std::filesystem::path& victim)> plant;
+  const char* refusal;  // in the helper's message; none when it writes the drop-in
+};
+
+TEST_F(VistreloLid, AsRootItFollowsNoPlantedLinkAndWritesOnlyIntoAFolderOnlyRootMayChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
+  const Planted cases[] = {
+      {"nothing, under umask 000", [](auto, auto) { ::umask(0); }, nullptr},
+      {"a link at the temporary name to a root file",
+       [](auto folder, auto victim) {
+         std::filesystem::create_directories(folder);
+         std::filesystem::create_symlink(victim, folder / "90-vistrelo-lid.conf.tmp");
+       },
+       nullptr},
+      {"a link at the drop-in's name to a root file",
+       [](auto folder, auto victim) {
+         std::filesystem::create_directories(folder);
+         std::filesystem::create_symlink(victim, folder / "90-vistrelo-lid.conf");
+       },
+       nullptr},
+      {"a folder another user owns",
+       [](auto folder, auto) {
+         std::filesystem::create_directories(folder);
+         ASSERT_EQ(::chown(folder.c_str(), 54321, 54321), 0);
+       },
+       "logind.conf.d is not owned by root"},
+      {"a folder anyone may write to",
+       [](auto folder, auto) {
+         std::filesystem::create_directories(folder);
+         ::chmod(folder.c_str(), 0777);
+       },
+       "logind.conf.d may be written by other users (mode 0777)"},
+      {"a link in place of the folder",
+       [](auto folder, auto) {
+         std::filesystem::create_directories(folder.parent_path() / "elsewhere");
+         std::filesystem::create_directory_symlink("elsewhere", folder);
+       },
+       "cannot open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root.path() / "etc");
+    const auto victim = root.path() / "shadow";
+    putFile(victim, "root's own");
+    ::chmod(victim.c_str(), 0600);
+    const mode_t umaskBefore = ::umask(022);  // reading the umask sets it
+    ::umask(umaskBefore);
+    c.plant(folder, victim);
+    const auto run = lid({"set", "1"});
+    ::umask(umaskBefore);
+    EXPECT_EQ(readFile(victim), "root's own");
+    EXPECT_EQ(modeOf(victim), 0600);
+    if (c.refusal) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(run.errors.contains(c.refusal)) << run.errors.toStdString();
+      EXPECT_FALSE(std::filesystem::exists(root.path() / "etc/systemd/elsewhere/90-vistrelo-lid.conf"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_EQ(modeOf(folder), 0755);
+    EXPECT_FALSE(std::filesystem::is_symlink(dropIn));
+    EXPECT_NE(readFile(dropIn).value_or("").find("[Login]\nHandleLidSwitch=ignore\n"), std::string::npos);
+    EXPECT_EQ(modeOf(dropIn), 0644);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "90-vistrelo-lid.conf.tmp")))
+        << "no temporary name left";
+  }
 }
 
 // setSleepDisabled runs pkexec; a stand-in first on PATH answers as pkexec does: 126 when the
@@ -108,6 +209,10 @@ TEST_F(VistreloLid, TheChangeGoesThroughPkexecAndARefusalIsAFailure) {
   qunsetenv("REFUSE");
   EXPECT_TRUE(setSleepDisabled(VISTRELO_LID, false));
   EXPECT_FALSE(std::filesystem::exists(dropIn));
+  qputenv("FAIL", "1");  // logind does not reload: the system's setting is made all the same
+  EXPECT_TRUE(setSleepDisabled(VISTRELO_LID, true));
+  EXPECT_TRUE(sleepDisabledNow(VISTRELO_LID));
+  qunsetenv("FAIL");
 }
 
 struct Listing {
