@@ -217,6 +217,7 @@ TEST(OldDataFolderAcrossFileSystems, MovesWholeWithItsLinksOrLeavesBothFoldersAs
       }
       return fields;
     });
+    if (text == "(no namespace)") GTEST_SKIP() << "no mount namespace here (unshare needs CAP_SYS_ADMIN)";
     std::vector<std::string> fields;
     std::istringstream parts(text);
     for (std::string field; std::getline(parts, field, '\0');) fields.push_back(field);
