@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/curtain/curtain.h"
+#include "app/host/curtain.h"
 #include "app/curtain/curtain_view.h"
-#include "app/curtain/x11_stacking.h"
+#include "app/platform/x11/x11_stacking.h"
 
 namespace vistrelo {
 

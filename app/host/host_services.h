@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/curtain/curtain.h"
+#include "app/host/curtain.h"
 #include "base/data_folder.h"
-#include "backend/x11/permissions.h"
+#include "base/x11/permissions.h"
 
 namespace vistrelo {
 

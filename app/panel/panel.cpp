@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/devices/countdown.h"
-#include "app/devices/pair_prompt.h"
+#include "app/prompt/pair_prompt.h"
 #include "app/devices/paired_text.h"
 #include "app/host/host.h"
 #include "app/panel/device_row.h"

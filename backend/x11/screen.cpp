@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "backend/x11/desktop_scale.h"
-#include "backend/x11/display_problem.h"
+#include "base/x11/display_problem.h"
 #include "backend/x11/x11_errors.h"
 #include "server/capture/cursor_overlay.h"
 

@@ -3,7 +3,7 @@
 #include "backend/x11/display_control.h"
 #include "backend/x11/events.h"
 #include "backend/x11/local_mouse.h"
-#include "backend/x11/permissions.h"
+#include "base/x11/permissions.h"
 #include "backend/x11/screen.h"
 #include "backend/x11/screensaver.h"
 #include "server/capture/closed_lid.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
-#include "app/devices/pair_prompt.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/panel.h"
 #include "tests/app/support/prompt_fixture.h"

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/devices/pair_prompt.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/panel.h"
 #include "app/widgets/toggle_switch.h"

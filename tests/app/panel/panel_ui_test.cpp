@@ -8,8 +8,8 @@
 #include <QLayout>
 #include <QTest>
 
-#include "app/devices/pair_prompt.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/device_row.h"
 #include "app/widgets/row.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/devices/pair_prompt.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "tests/app/support/host_driver.h"
 

@@ -1,5 +1,5 @@
 #include "app/devices/countdown.h"
-#include "app/devices/pair_text.h"
+#include "app/prompt/pair_text.h"
 
 #include <gtest/gtest.h>
 

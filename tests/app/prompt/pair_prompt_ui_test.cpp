@@ -1,4 +1,4 @@
-#include "app/devices/pair_prompt.h"
+#include "app/prompt/pair_prompt.h"
 
 #include <gtest/gtest.h>
 #include <QAccessible>
@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/devices/map_view.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/map_view.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "tests/app/support/host_driver.h"
 #include "tests/app/support/tile_server.h"

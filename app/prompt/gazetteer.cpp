@@ -1,7 +1,7 @@
 // GLib's headers name members "signals", which Qt defines as a keyword: they come first.
 #include <geonames.h>
 
-#include "app/devices/gazetteer.h"
+#include "app/prompt/gazetteer.h"
 
 #include <cmath>
 #include <numbers>

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/devices/gazetteer.h"
-#include "app/devices/map_frame.h"
+#include "app/prompt/gazetteer.h"
+#include "app/prompt/map_frame.h"
 
 namespace vistrelo {
 

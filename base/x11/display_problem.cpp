@@ -1,4 +1,4 @@
-#include "backend/x11/display_problem.h"
+#include "base/x11/display_problem.h"
 
 #include <cstdlib>
 

@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/devices/gazetteer.h"
-#include "app/devices/pair_card.h"
+#include "app/prompt/gazetteer.h"
+#include "app/prompt/pair_card.h"
 
 namespace vistrelo {
 

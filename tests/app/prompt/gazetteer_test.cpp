@@ -1,4 +1,4 @@
-#include "app/devices/gazetteer.h"
+#include "app/prompt/gazetteer.h"
 
 #include <gtest/gtest.h>
 

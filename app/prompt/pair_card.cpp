@@ -1,12 +1,12 @@
-#include "app/devices/pair_card.h"
+#include "app/prompt/pair_card.h"
 
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/devices/countdown.h"
-#include "app/devices/map_view.h"
-#include "app/devices/pair_text.h"
+#include "app/prompt/map_view.h"
+#include "app/prompt/pair_text.h"
 #include "app/widgets/look.h"
 #include "app/widgets/symbols.h"
 #include "app/widgets/text_label.h"

@@ -1,4 +1,4 @@
-#include "app/devices/map_frame.h"
+#include "app/prompt/map_frame.h"
 
 #include <algorithm>
 #include <cmath>

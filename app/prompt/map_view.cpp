@@ -1,11 +1,11 @@
-#include "app/devices/map_view.h"
+#include "app/prompt/map_view.h"
 
 #include <cmath>
 
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "app/devices/tile_loader.h"
+#include "app/prompt/tile_loader.h"
 #include "app/widgets/look.h"
 #include "app/widgets/symbols.h"
 

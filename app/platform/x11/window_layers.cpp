@@ -1,4 +1,4 @@
-#include "backend/x11/window_layers.h"
+#include "app/platform/x11/window_layers.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -2,8 +2,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "backend/x11/display_problem.h"
-#include "backend/x11/permissions.h"
+#include "base/x11/display_problem.h"
+#include "base/x11/permissions.h"
 
 namespace vistrelo {
 namespace {

@@ -4,15 +4,15 @@
 #include <QApplication>
 
 #include "app/curtain/curtain_windows.h"
-#include "app/devices/gazetteer.h"
-#include "app/devices/pair_prompt.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/gazetteer.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/panel.h"
 #include "app/panel/single_instance.h"
 #include "app/panel/tray.h"
 #include "app/system/quit_signals.h"
-#include "app/system/system_services.h"
+#include "app/main/system_services.h"
 
 int main(int argc, char** argv) {
   // The application name is also every window's X11 class, by which the server's capture

@@ -1,12 +1,12 @@
-#include "app/devices/pair_prompt.h"
+#include "app/prompt/pair_prompt.h"
 
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
 
-#include "app/curtain/x11_stacking.h"
-#include "app/devices/pair_card.h"
+#include "app/platform/x11/x11_stacking.h"
+#include "app/prompt/pair_card.h"
 #include "app/host/host.h"
 
 namespace vistrelo {

@@ -1,4 +1,4 @@
-#include "app/devices/pair_text.h"
+#include "app/prompt/pair_text.h"
 
 namespace vistrelo {
 

@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QTest>
 
-#include "app/devices/gazetteer.h"
-#include "app/devices/pair_prompt.h"
-#include "app/devices/tile_loader.h"
+#include "app/prompt/gazetteer.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/device_row.h"
 #include "app/panel/panel.h"

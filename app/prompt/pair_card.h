@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/devices/gazetteer.h"
+#include "app/prompt/gazetteer.h"
 #include "base/status_line.h"
 
 namespace vistrelo {

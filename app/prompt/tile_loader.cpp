@@ -1,4 +1,4 @@
-#include "app/devices/tile_loader.h"
+#include "app/prompt/tile_loader.h"
 
 #include <QDir>
 #include <QNetworkDiskCache>

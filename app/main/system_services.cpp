@@ -1,4 +1,4 @@
-#include "app/system/system_services.h"
+#include "app/main/system_services.h"
 
 #include <QCoreApplication>
 

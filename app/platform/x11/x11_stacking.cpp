@@ -1,10 +1,10 @@
-#include "app/curtain/x11_stacking.h"
+#include "app/platform/x11/x11_stacking.h"
 
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-#include "backend/x11/window_layers.h"
+#include "app/platform/x11/window_layers.h"
 
 namespace vistrelo {
 namespace {

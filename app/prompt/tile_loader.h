@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/devices/map_frame.h"
+#include "app/prompt/map_frame.h"
 
 namespace vistrelo {
 
