@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/permissions.h"
 #include "server/capture/screen.h"
 #include "server/input/events.h"
 
@@ -14,13 +15,6 @@ class io_context;
 }
 
 namespace vistrelo {
-
-/// Whether this session lets the server see the screen and send input.
-struct Permissions {
-  bool screen = false;
-  bool input = false;
-  std::string screenCause, inputCause;  // why each is missing, for a person; empty when it is not
-};
 
 struct Backend {
   /// A fresh grab of the displays for each capturer, made and ended on the capture-control thread.

@@ -1,9 +1,7 @@
 #include "app/curtain/curtain_windows.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-
 
 namespace vistrelo {
 
@@ -16,16 +14,12 @@ QList<QRect> screenFrames() {
   return frames;
 }
 
-CurtainWindows::CurtainWindows()
-    : watch_(std::make_unique<FrameWatch>([this](WId mapped) {
+CurtainWindows::CurtainWindows(WindowStacking& stacking)
+    : stacking_(stacking), watch_(stacking.watchMapped([this](WId mapped) {
         for (const auto& window : windows_) {
-          if (window->isVisible() && window->winId() == mapped) settleCurtainWindow(mapped);
+          if (window->isVisible() && window->winId() == mapped) stacking_.settle(mapped);
         }
-      })) {
-  QCoreApplication::instance()->installNativeEventFilter(watch_.get());
-}
-
-CurtainWindows::~CurtainWindows() { QCoreApplication::instance()->removeNativeEventFilter(watch_.get()); }
+      })) {}
 
 void CurtainWindows::build() {
   windows_.clear();
@@ -46,11 +40,11 @@ void CurtainWindows::show() {
   for (const auto& window : windows_) {
     const bool shown = window->isVisible();
     // Unmapping took the window's desktop and states away: they go back before it is mapped.
-    if (!shown) prepareCurtainWindow(window->winId());
+    if (!shown) stacking_.prepare(window->winId());
     window->show();
     // A plain raise of a window already up would race the window manager past the docks; a new
     // one is put below them once it is mapped.
-    if (!shown || !keepCurtainBelowDocks(window->winId())) window->raise();
+    if (!shown || !stacking_.keepBelowDocks(window->winId())) window->raise();
   }
 }
 

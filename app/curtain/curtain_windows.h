@@ -7,16 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/host/curtain.h"
 #include "app/curtain/curtain_view.h"
-#include "app/platform/x11/x11_stacking.h"
+#include "app/host/curtain.h"
+#include "app/platform/window_stacking.h"
 
 namespace vistrelo {
 
 class CurtainWindows : public Curtain {
  public:
-  CurtainWindows();
-  ~CurtainWindows() override;
+  explicit CurtainWindows(WindowStacking& stacking);
 
   [[nodiscard]] bool built() const override { return !windows_.empty(); }
   void build() override;
@@ -24,9 +23,10 @@ class CurtainWindows : public Curtain {
   void hide() override;
 
  private:
+  WindowStacking& stacking_;
   std::vector<std::unique_ptr<CurtainView>> windows_;
-  QList<QRect> frames_;
-  std::unique_ptr<FrameWatch> watch_;  // the screens' frames the windows were built for, in the screens' order
+  QList<QRect> frames_;  // the screens' frames the windows were built for, in the screens' order
+  std::unique_ptr<MapWatch> watch_;
 };
 
 /// The frames the curtain covers now, one per screen, in the system's order.

@@ -1,6 +1,6 @@
 #pragma once
 // Everything Host asks of the system, as one record of seams: the real ones come from
-// app/system and app/curtain, tests give recording fakes.
+// app/system, the session's platform and app/curtain, tests give recording fakes.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,11 +15,9 @@
 
 #include "app/host/curtain.h"
 #include "base/data_folder.h"
-#include "base/x11/permissions.h"
+#include "base/permissions.h"
 
 namespace vistrelo {
-
-enum class Permission { Screen, Input };
 
 struct HostServices {
   /// The server executable to start, or none when the app has none.

@@ -4,15 +4,16 @@
 #include <QApplication>
 
 #include "app/curtain/curtain_windows.h"
-#include "app/prompt/gazetteer.h"
-#include "app/prompt/pair_prompt.h"
-#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
+#include "app/main/session_platform.h"
+#include "app/main/system_services.h"
 #include "app/panel/panel.h"
 #include "app/panel/single_instance.h"
 #include "app/panel/tray.h"
+#include "app/prompt/gazetteer.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/system/quit_signals.h"
-#include "app/main/system_services.h"
 
 int main(int argc, char** argv) {
   // The application name is also every window's X11 class, by which the server's capture
@@ -23,13 +24,15 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   if (vistrelo::SingleInstance::handOver()) return 0;  // the running app opens its panel
 
-  auto services = vistrelo::systemServices();
-  services.curtain = std::make_shared<vistrelo::CurtainWindows>();
+  // The platform the server's back end serves as well: both choose by the session.
+  const auto platform = vistrelo::sessionPlatform(vistrelo::processEnvironment);
+  auto services = vistrelo::systemServices(platform);
+  services.curtain = std::make_shared<vistrelo::CurtainWindows>(*platform.stacking);
   vistrelo::Host host(std::move(services));
   vistrelo::quitOnSignals(&host, [&host] { host.quit(); });
 
   vistrelo::TileLoader tiles(vistrelo::tileServer(), vistrelo::tileCacheFolder());
-  vistrelo::PairPrompt prompt(host, tiles, vistrelo::gazetteer());
+  vistrelo::PairPrompt prompt(host, *platform.stacking, tiles, vistrelo::gazetteer());
   vistrelo::Panel panel(host, prompt);
   vistrelo::Tray tray(host, panel);
   vistrelo::SingleInstance instance([&tray] { tray.openPanel(); });

@@ -22,7 +22,7 @@ QString lidHelper() {
 
 }  // namespace
 
-HostServices systemServices() {
+HostServices systemServices(const Platform& platform) {
   const auto folders = userFolders(processEnvironment);
   const auto log = folders.logFile;
   // The app reads the device files before it starts the server, so it moves an old folder first.
@@ -31,7 +31,7 @@ HostServices systemServices() {
   const auto program = QCoreApplication::applicationFilePath();
   return {
       .findServer = [] { return findProgram(QStringLiteral("vistrelo-server"), appFolder()); },
-      .checkPermissions = [] { return checkPermissions(); },
+      .checkPermissions = platform.permissions,
       .sleepDisabledNow = [] { return sleepDisabledNow(lidHelper()); },
       .setSleepDisabled = [](bool on) { return setSleepDisabled(lidHelper(), on); },
       .loginItemEnabled = [] { return loginItemEnabled(autostartFile()); },

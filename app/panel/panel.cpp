@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 
 #include "app/devices/countdown.h"
-#include "app/prompt/pair_prompt.h"
 #include "app/devices/paired_text.h"
 #include "app/host/host.h"
 #include "app/panel/device_row.h"
 #include "app/panel/header_status.h"
 #include "app/panel/placement.h"
+#include "app/prompt/pair_prompt.h"
 #include "app/widgets/group.h"
 #include "app/widgets/link_button.h"
 #include "app/widgets/row.h"

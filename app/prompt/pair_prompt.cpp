@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/platform/x11/x11_stacking.h"
-#include "app/prompt/pair_card.h"
 #include "app/host/host.h"
+#include "app/platform/window_stacking.h"
+#include "app/prompt/pair_card.h"
 
 namespace vistrelo {
 
@@ -43,9 +43,9 @@ void fadeIn(QWidget& window) {
 
 }  // namespace
 
-PairPrompt::PairPrompt(Host& host, TileLoader& tiles, std::span<const Place> places, RunLater later,
-                       QObject* parent)
-    : QObject(parent), host_(host), tiles_(tiles), places_(places), later_(std::move(later)) {
+PairPrompt::PairPrompt(Host& host, WindowStacking& stacking, TileLoader& tiles, std::span<const Place> places,
+                       RunLater later, QObject* parent)
+    : QObject(parent), host_(host), stacking_(stacking), tiles_(tiles), places_(places), later_(std::move(later)) {
   if (!later_) later_ = [this](std::chrono::milliseconds delay, std::function<void()> run) {
     QTimer::singleShot(delay, this, std::move(run));
   };
@@ -61,7 +61,7 @@ void PairPrompt::show(const QString& pin, const QString& name) {
   card_ = new PairCard(std::move(request), start, [this] { cancel(); }, tiles_, places_);
   makeFloating(*card_);
   // On every desktop and above other windows, out of task bars, as the curtain is.
-  prepareCurtainWindow(card_->winId());
+  stacking_.prepare(card_->winId());
   centreOnScreen(*card_);
   fadeIn(*card_);
   card_->show();

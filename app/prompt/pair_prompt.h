@@ -15,6 +15,7 @@ namespace vistrelo {
 
 class Host;
 class TileLoader;
+class WindowStacking;
 
 /// Runs a function once, later, on the UI thread; without one the prompt uses a Qt timer.
 using RunLater = std::function<void(std::chrono::milliseconds delay, std::function<void()> run)>;
@@ -23,8 +24,8 @@ class PairPrompt : public QObject {
   Q_OBJECT
  public:
   /// Listens to the host's pairing lines.
-  PairPrompt(Host& host, TileLoader& tiles, std::span<const Place> places, RunLater later = {},
-             QObject* parent = nullptr);
+  PairPrompt(Host& host, WindowStacking& stacking, TileLoader& tiles, std::span<const Place> places,
+             RunLater later = {}, QObject* parent = nullptr);
 
   /// Replaces any prompt on screen with one for this code and phone name.
   void show(const QString& pin, const QString& name);
@@ -39,6 +40,7 @@ class PairPrompt : public QObject {
 
  private:
   Host& host_;
+  WindowStacking& stacking_;
   TileLoader& tiles_;
   std::span<const Place> places_;
   RunLater later_;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "backend/x11/desktop_scale.h"
-#include "base/x11/display_problem.h"
 #include "backend/x11/x11_errors.h"
+#include "base/x11/display_problem.h"
 #include "server/capture/cursor_overlay.h"
 
 // Xlib last: its macros (Status, None, Bool) would clash with the names above.

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the X display lets the server see the screen and send input.
 
-#include "backend/backend.h"
+#include "base/permissions.h"
 
 namespace vistrelo {
 

@@ -8,10 +8,6 @@
 namespace vistrelo {
 namespace {
 
-constexpr const char* waylandCause =
-    "this is a Wayland session: its X display shows only X programs, not the desktop; log in to an X11 (Xorg) "
-    "session";
-
 class NoScreen final : public Screen {
  public:
   Listing displays() override { return {.problem = waylandCause}; }

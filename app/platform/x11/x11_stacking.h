@@ -1,33 +1,18 @@
 #pragma once
-// The curtain windows among the desktop's windows, on X11: Qt's X connection handed to the back
-// end's window layers, and the moment the window manager has mapped a window. Elsewhere than on
-// X11 these do nothing.
+// The app's windows among the desktop's windows on X11: Qt's X connection handed to the window
+// layers, and the moment the window manager has mapped a window. Where Qt runs on no X display
+// (offscreen) these do nothing.
 
-#include <QAbstractNativeEventFilter>
-#include <QWidget>
-
-#include <functional>
+#include "app/platform/window_stacking.h"
 
 namespace vistrelo {
 
-/// Before the window is first mapped: on every desktop, above normal windows, out of task bars.
-void prepareCurtainWindow(WId window);
-
-/// Once mapped: its frame letting clicks through, the window below the docks.
-void settleCurtainWindow(WId window);
-
-/// In front of the normal windows but below the docks; whether there was a dock to keep above.
-bool keepCurtainBelowDocks(WId window);
-
-/// Tells of every window of the app that the window manager has framed and mapped; doing
-/// anything to the frame earlier may be undone by the window manager's own setup.
-class FrameWatch : public QAbstractNativeEventFilter {
+class X11Stacking final : public WindowStacking {
  public:
-  explicit FrameWatch(std::function<void(WId)> mapped) : mapped_(std::move(mapped)) {}
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
-
- private:
-  std::function<void(WId)> mapped_;
+  void prepare(WId window) override;
+  void settle(WId window) override;
+  bool keepBelowDocks(WId window) override;
+  [[nodiscard]] std::unique_ptr<MapWatch> watchMapped(std::function<void(WId)> mapped) override;
 };
 
 }  // namespace vistrelo

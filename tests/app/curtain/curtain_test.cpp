@@ -14,6 +14,7 @@
 
 #include "app/curtain/curtain_windows.h"
 #include "app/host/host.h"
+#include "app/platform/x11/x11_stacking.h"
 #include "base/crypto.h"
 #include "tests/app/support/fake_services.h"
 #include "tests/app/support/qt_wait.h"
@@ -87,7 +88,7 @@ class Curtain : public ::testing::Test {
     putFile(folder / "trusted.json", nlohmann::json{{tHash(token), "Phone"}}.dump());
     recorder->server = QStringLiteral(VISTRELO_SERVER);
     auto services = fakeServices(recorder, home.path());
-    services.curtain = std::make_shared<CurtainWindows>();
+    services.curtain = std::make_shared<CurtainWindows>(stacking);
     services.settings->setValue("port", port);
     host.emplace(std::move(services));
     ASSERT_TRUE(waitUntil([&] { return !host->address().isEmpty(); }, std::chrono::seconds(20)));
@@ -112,6 +113,7 @@ class Curtain : public ::testing::Test {
   }
 
   TempFolder home;
+  X11Stacking stacking;
   std::uint16_t port = freePort();
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
   std::optional<Host> host;

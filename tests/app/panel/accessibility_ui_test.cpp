@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
-#include "app/prompt/pair_prompt.h"
-#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/panel.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
 

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/prompt/pair_prompt.h"
-#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/panel.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/widgets/toggle_switch.h"
 #include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"

@@ -8,10 +8,11 @@
 #include <QLayout>
 #include <QTest>
 
-#include "app/prompt/pair_prompt.h"
-#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/device_row.h"
+#include "app/platform/x11/x11_stacking.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/widgets/row.h"
 #include "app/widgets/toggle_switch.h"
 #include "tests/app/support/prompt_fixture.h"
@@ -52,7 +53,8 @@ const QList<Device> kTwoDevices{{kAnna, QStringLiteral("Anna's iPhone"), true},
 void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
   test::HostDriver drive;
   TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  PairPrompt prompt{drive.host(), tiles, {}};
+  X11Stacking stacking;
+  PairPrompt prompt{drive.host(), stacking, tiles, {}};
   setUp(drive);
   Panel panel(drive.host(), prompt);
   panel.popUp({});

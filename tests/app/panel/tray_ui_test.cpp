@@ -6,11 +6,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/host/host.h"
+#include "app/panel/panel.h"
 #include "app/prompt/gazetteer.h"
 #include "app/prompt/pair_prompt.h"
 #include "app/prompt/tile_loader.h"
-#include "app/host/host.h"
-#include "app/panel/panel.h"
 #include "app/widgets/look.h"
 #include "app/widgets/symbols.h"
 #include "tests/app/support/prompt_fixture.h"

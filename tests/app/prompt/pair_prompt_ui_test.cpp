@@ -6,9 +6,10 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/host/host.h"
+#include "app/platform/x11/x11_stacking.h"
 #include "app/prompt/map_view.h"
 #include "app/prompt/tile_loader.h"
-#include "app/host/host.h"
 #include "tests/app/support/host_driver.h"
 #include "tests/app/support/tile_server.h"
 #include "tests/app/support/ui.h"
@@ -30,7 +31,8 @@ class PairPromptTest : public ::testing::Test {
   test::HostDriver drive;
   Host& host = drive.host();
   std::vector<std::function<void()>> later;  // the prompt's delayed closes, run when the test says
-  PairPrompt prompt{host, tiles, gazetteer(),
+  X11Stacking stacking;
+  PairPrompt prompt{host, stacking, tiles, gazetteer(),
                     [this](std::chrono::milliseconds, std::function<void()> run) { later.push_back(std::move(run)); }};
 
   PairCard* showFor(const QString& name, std::optional<Coordinate> loc) {

@@ -6,12 +6,13 @@
 #include <QProcess>
 #include <QTest>
 
-#include "app/prompt/gazetteer.h"
-#include "app/prompt/pair_prompt.h"
-#include "app/prompt/tile_loader.h"
 #include "app/host/host.h"
 #include "app/panel/device_row.h"
 #include "app/panel/panel.h"
+#include "app/platform/x11/x11_stacking.h"
+#include "app/prompt/gazetteer.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "app/widgets/toggle_switch.h"
 #include "tests/app/support/host_driver.h"
 #include "tests/app/support/tile_server.h"
@@ -38,7 +39,8 @@ TEST(Pairing, ThroughThePromptThenBlockedFromThePanel) {
   ASSERT_TRUE(test::waitUntil([&] { return !host.address().isEmpty(); }, std::chrono::seconds(60))) << host.status().toStdString();
   test::TileServer tileServer;
   TileLoader tiles({tileServer.pattern(), QStringLiteral("© Test Tiles")}, QString::fromStdString((drive.folder.path() / "tiles").string()));
-  PairPrompt prompt(host, tiles, gazetteer());
+  X11Stacking stacking;
+  PairPrompt prompt(host, stacking, tiles, gazetteer());
   Panel panel(host, prompt);
   panel.popUp({});
   const QString server = QStringLiteral("127.0.0.1:") + port;

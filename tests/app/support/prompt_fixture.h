@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/host/host.h"
+#include "app/platform/x11/x11_stacking.h"
 #include "app/prompt/pair_prompt.h"
 #include "app/prompt/tile_loader.h"
-#include "app/host/host.h"
 #include "tests/app/support/host_driver.h"
 
 namespace vistrelo::test {
@@ -17,7 +18,8 @@ class PromptFixture : public ::testing::Test {
   HostDriver drive;
   Host& host = drive.host();
   TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  PairPrompt prompt{host, tiles, {}};
+  X11Stacking stacking;
+  PairPrompt prompt{host, stacking, tiles, {}};
 };
 
 }  // namespace vistrelo::test
