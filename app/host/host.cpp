@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "app/system/vpn_address.h"
+#include "app/host/vpn_address.h"
 
 namespace vistrelo {
 namespace {

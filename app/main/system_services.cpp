@@ -7,7 +7,7 @@
 #include "app/system/open_settings.h"
 #include "app/system/program_lookup.h"
 #include "app/system/sleep_setting.h"
-#include "app/system/vpn_address.h"
+#include "app/host/vpn_address.h"
 #include "base/old_data_folder.h"
 #include "base/user_folders.h"
 

@@ -10,7 +10,7 @@
 #include "app/system/login_item.h"
 #include "app/system/open_settings.h"
 #include "app/system/program_lookup.h"
-#include "app/system/vpn_address.h"
+#include "app/host/vpn_address.h"
 #include "tests/support/temp_folder.h"
 
 namespace vistrelo::test {

@@ -1,4 +1,4 @@
-#include "app/system/vpn_address.h"
+#include "app/host/vpn_address.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
