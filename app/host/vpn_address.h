@@ -16,8 +16,4 @@ inline constexpr char kTailscaleDownload[] = "https://tailscale.com/download/lin
 /// are most significant byte first; interfaces and their state do not matter.
 [[nodiscard]] std::optional<QString> vpnAddressIn(const std::vector<std::uint32_t>& addresses);
 
-/// This computer's IPv4 addresses in the order the system lists its interfaces; empty when the
-/// list is unavailable.
-[[nodiscard]] std::vector<std::uint32_t> ipv4Addresses();
-
 }  // namespace vistrelo

@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 
+#include "app/system/ipv4_addresses.h"
 #include "app/system/log_file.h"
 #include "app/system/login_item.h"
 #include "app/system/open_settings.h"
 #include "app/system/program_lookup.h"
 #include "app/system/sleep_setting.h"
-#include "app/host/vpn_address.h"
 #include "base/old_data_folder.h"
 #include "base/user_folders.h"
 

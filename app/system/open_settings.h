@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/host/host_services.h"
+#include "base/permissions.h"
 
 namespace vistrelo {
 

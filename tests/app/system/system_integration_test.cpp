@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/host/vpn_address.h"
+#include "app/system/ipv4_addresses.h"
 #include "app/system/log_file.h"
 #include "app/system/login_item.h"
 #include "app/system/open_settings.h"
 #include "app/system/program_lookup.h"
-#include "app/host/vpn_address.h"
 #include "tests/support/temp_folder.h"
 
 namespace vistrelo::test {

@@ -1,0 +1,40 @@
+# Refuses an include against the direction of the build: a folder's files may include headers of
+# their own folder and of the folders whose libraries theirs links, and X11 or xcb headers only
+# where their library links the X11 libraries itself. Run as a script:
+#   cmake -DRULES=<file> -DSOURCE_DIR=<tree> -P check_includes.cmake
+# Each line of RULES is "<folder>|<x11: 0 or 1>|<folder it may include>;<another>;...".
+
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${RULES} rules)
+set(faults)
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" fields "${rule}")
+  list(GET fields 0 folder)
+  list(GET fields 1 x11)
+  list(LENGTH fields count)
+  set(allowed ${folder})
+  if(count GREATER 2)
+    list(SUBLIST fields 2 -1 linked)
+    list(APPEND allowed ${linked})
+  endif()
+  file(GLOB files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  foreach(file IN LISTS files)
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "\"([^\"]+)\"")
+        set(header ${CMAKE_MATCH_1})
+        get_filename_component(from ${header} DIRECTORY)
+        # Only the tree's own headers name a folder; a bare name is a system or generated one.
+        if(from AND NOT from IN_LIST allowed)
+          list(APPEND faults "${file} includes ${header}, but ${folder} does not link ${from}")
+        endif()
+      elseif(line MATCHES "<((X11|xcb)/[^>]+)>" AND NOT x11)
+        list(APPEND faults "${file} includes ${CMAKE_MATCH_1}, but ${folder} does not link X11")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Includes against the direction of the build:\n  ${text}")
+endif()

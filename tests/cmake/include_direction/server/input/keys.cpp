@@ -1,0 +1,5 @@
+#include "server/input/keys.h"
+
+#include <asio.hpp>
+
+#include "base/clock.h"
