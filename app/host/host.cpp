@@ -139,7 +139,13 @@ void Host::handleLine(const QString& line) {
       from_ = PairOrigin{text(parsed.ip), parsed.location};
       break;
     case Kind::Pair:
-      emit pairRequested(text(parsed.pin), text(parsed.name));
+      emit pairRequested(PairRequest{
+          .name = text(parsed.name),
+          .pin = text(parsed.pin),
+          .ip = from_ ? from_->ip : QString(),
+          .loc = from_ ? from_->loc : std::nullopt,
+          .openedAt = pairOpen_ ? pairOpenAt_ : QDateTime::currentDateTime(),
+      });
       break;
     case Kind::PairOpen:
       // The time first: views redraw the countdown when pairOpen changes.

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/devices/device_list.h"
+#include "app/devices/pair_request.h"
 #include "app/host/host_services.h"
 #include "app/host/line_reader.h"
 #include "base/status_line.h"
@@ -94,8 +95,9 @@ class Host : public QObject {
   void statusChanged();
   void devicesChanged();
   void curtainOnChanged();
-  /// A "PAIR " line: a phone asks to pair with this code.
-  void pairRequested(QString pin, QString name);
+  /// A "PAIR " line: a phone asks to pair with this code, from where the "PAIR-FROM" line before
+  /// said, in the window that opened at the last "PAIR-OPEN" (or now, when none is open).
+  void pairRequested(vistrelo::PairRequest request);
   /// A "PAIR-END" line: the pairing in progress is over.
   void pairEnded();
 

@@ -60,9 +60,9 @@ QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 }  // namespace
 
-PairCard::PairCard(PairRequest request, QDateTime start, std::function<void()> cancel, TileLoader& tiles,
+PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader& tiles,
                    std::span<const Place> places, QWidget* parent)
-    : QWidget(parent), request_(std::move(request)), start_(std::move(start)) {
+    : QWidget(parent), request_(std::move(request)) {
   setFixedWidth(kWidth);
   auto* card = new QVBoxLayout(this);
   card->setContentsMargins(0, 0, 0, 0);
@@ -124,7 +124,7 @@ QString PairCard::sourceText() const { return source_->accessibleName(); }
 QString PairCard::countdownText() const { return countdown_->text(); }
 QString PairCard::codeText() const { return code_->text(); }
 
-void PairCard::tick() { countdown_->setText(vistrelo::countdownText(secondsLeft(start_, QDateTime::currentDateTime()))); }
+void PairCard::tick() { countdown_->setText(vistrelo::countdownText(secondsLeft(request_.openedAt, QDateTime::currentDateTime()))); }
 
 void PairCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);

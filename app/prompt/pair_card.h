@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/devices/pair_request.h"
 #include "app/prompt/gazetteer.h"
-#include "base/status_line.h"
 
 namespace vistrelo {
 
@@ -19,16 +19,11 @@ class MapView;
 class TextLabel;
 class TileLoader;
 
-struct PairRequest {
-  QString name, pin, ip;
-  std::optional<Coordinate> loc;
-};
-
 class PairCard : public QWidget {
  public:
-  /// The countdown runs from `start`; `cancel` runs on the Cancel button.
-  PairCard(PairRequest request, QDateTime start, std::function<void()> cancel, TileLoader& tiles,
-           std::span<const Place> places, QWidget* parent = nullptr);
+  /// `cancel` runs on the Cancel button.
+  PairCard(PairRequest request, std::function<void()> cancel, TileLoader& tiles, std::span<const Place> places,
+           QWidget* parent = nullptr);
 
   [[nodiscard]] QString sourceText() const;
   [[nodiscard]] QString countdownText() const;
@@ -45,7 +40,6 @@ class PairCard : public QWidget {
   void setPlace(const QString& place);
 
   PairRequest request_;
-  QDateTime start_;
   MapView* map_ = nullptr;
   QLabel* source_;
   QLabel* code_;

@@ -53,12 +53,9 @@ PairPrompt::PairPrompt(Host& host, WindowStacking& stacking, TileLoader& tiles, 
   connect(&host_, &Host::pairEnded, this, &PairPrompt::close);
 }
 
-void PairPrompt::show(const QString& pin, const QString& name) {
+void PairPrompt::show(const PairRequest& request) {
   close();
-  const QDateTime start = host_.pairOpen() ? host_.pairOpenAt() : QDateTime::currentDateTime();
-  const std::optional<PairOrigin> from = host_.from();
-  PairRequest request{name, pin, from ? from->ip : QString(), from ? from->loc : std::nullopt};
-  card_ = new PairCard(std::move(request), start, [this] { cancel(); }, tiles_, places_);
+  card_ = new PairCard(request, [this] { cancel(); }, tiles_, places_);
   makeFloating(*card_);
   // On every desktop and above other windows, out of task bars, as the curtain is.
   stacking_.prepare(card_->winId());

@@ -27,8 +27,8 @@ class PairPrompt : public QObject {
   PairPrompt(Host& host, WindowStacking& stacking, TileLoader& tiles, std::span<const Place> places,
              RunLater later = {}, QObject* parent = nullptr);
 
-  /// Replaces any prompt on screen with one for this code and phone name.
-  void show(const QString& pin, const QString& name);
+  /// Replaces any prompt on screen with one for this request.
+  void show(const PairRequest& request);
   /// Asks the server to end the pairing session and closes the prompt without waiting for it.
   void cancel();
   void close();

@@ -116,6 +116,22 @@ TEST(StatusLines, ViewsHearOfTheOpenWindowWithItsTimeAlreadySet) {
   EXPECT_EQ(seen, scripted.recorder->now);
 }
 
+// The prompt reads nothing of Host: the request it is given holds all it shows.
+TEST(StatusLines, APairRequestHoldsTheOriginAndTheWindowsOpeningTime) {
+  ScriptedHost scripted({"PAIR-OPEN\n", "PAIR-FROM 10.0.0.7 48.137 -11.575\n", "PAIR 012345 Jo\n"});
+  ASSERT_TRUE(scripted.start());
+  scripted.recorder->now = scripted.recorder->now.addSecs(-30);
+  std::optional<PairRequest> request;
+  QObject::connect(&*scripted.host, &Host::pairRequested, [&](const PairRequest& asked) { request = asked; });
+  for (int line = 0; line < 3; ++line) ASSERT_TRUE(scripted.next());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->name, "Jo");
+  EXPECT_EQ(request->pin, "012345");
+  EXPECT_EQ(request->ip, "10.0.0.7");
+  EXPECT_EQ(request->loc, (Coordinate{48.137, -11.575}));
+  EXPECT_EQ(request->openedAt, scripted.recorder->now);
+}
+
 TEST(StatusLines, ASecondPairOpenRestartsTheCountdown) {
   ScriptedHost scripted({"PAIR-OPEN\n", "PAIR-OPEN\n"});
   ASSERT_TRUE(scripted.start());

@@ -60,7 +60,7 @@ TEST_F(PanelActions, CancelWithoutARunningServerOnlyCloses) {
   host.restart();  // the next start fails: no child runs any more
   ASSERT_TRUE(test::waitUntil([&] { return host.failed() && drive.child() == nullptr; }));
   const QByteArray before = drive.recorder->log;
-  emit host.pairRequested(QStringLiteral("123456"), QStringLiteral("Jo"));
+  emit host.pairRequested({.name = QStringLiteral("Jo"), .pin = QStringLiteral("123456"), .openedAt = QDateTime::currentDateTime()});
   ASSERT_NE(prompt.card(), nullptr);
   QTest::mouseClick(prompt.card()->cancelButton(), Qt::LeftButton);
   EXPECT_EQ(prompt.card(), nullptr);

@@ -35,8 +35,8 @@ class ScriptedHost {
   /// Creates Host, which starts the child; whether the child runs.
   bool start() {
     host.emplace(fakeServices(recorder, folder.path()));
-    QObject::connect(&*host, &Host::pairRequested, [this](const QString& pin, const QString& name) {
-      events << "pair " + pin + " " + name;
+    QObject::connect(&*host, &Host::pairRequested, [this](const PairRequest& request) {
+      events << "pair " + request.pin + " " + request.name;
     });
     QObject::connect(&*host, &Host::pairEnded, [this] { events << "end"; });
     return waitUntil([this] { return child() != nullptr; });
