@@ -42,7 +42,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/x11/screen.h"
+#include "server/backend/x11/screen.h"
 #include "server/capture/capturer.h"
 #include "server/capture/stream.h"
 #include "server/network/connection.h"

@@ -27,7 +27,7 @@
 #include <future>
 #include <thread>
 
-#include "backend/x11/events.h"
+#include "server/backend/x11/events.h"
 #include "base/crypto.h"
 #include "server/input/input_queue.h"
 #include "tests/support/x_recorder.h"

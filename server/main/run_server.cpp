@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backend/backend.h"
+#include "server/backend/backend.h"
 #include "base/config.h"
 #include "base/old_data_folder.h"
 #include "base/status.h"

@@ -1,9 +1,9 @@
 #include "server/main/session_backend.h"
 
-#include "backend/x11/x11_backend.h"
+#include "server/backend/x11/x11_backend.h"
 #include "base/session_type.h"
 #include "server/capture/closed_lid.h"
-#include "server/input/lock_session.h"
+#include "server/backend/linux/lock_session.h"
 
 namespace vistrelo {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Which platform back end serves this session.
 
-#include "backend/backend.h"
+#include "server/backend/backend.h"
 #include "base/config.h"
 
 namespace vistrelo {

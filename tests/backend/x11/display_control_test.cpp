@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "backend/x11/display_control.h"
+#include "server/backend/x11/display_control.h"
 #include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>

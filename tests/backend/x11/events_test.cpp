@@ -1,4 +1,4 @@
-#include "backend/x11/events.h"
+#include "server/backend/x11/events.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <atomic>
 #include <future>
 
-#include "backend/x11/desktop_scale.h"
+#include "server/backend/x11/desktop_scale.h"
 #include "server/input/input_queue.h"
 #include "tests/support/x_recorder.h"
 #include "tests/support/x_resources.h"

@@ -1,4 +1,4 @@
-#include "backend/x11/keysyms.h"
+#include "server/backend/x11/keysyms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "backend/x11/local_mouse.h"
+#include "server/backend/x11/local_mouse.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "backend/x11/screen.h"
+#include "server/backend/x11/screen.h"
 
 #include <asio/executor_work_guard.hpp>
 

@@ -1,4 +1,4 @@
-#include "backend/x11/desktop_scale.h"
+#include "server/backend/x11/desktop_scale.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

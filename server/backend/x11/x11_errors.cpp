@@ -1,4 +1,4 @@
-#include "backend/x11/x11_errors.h"
+#include "server/backend/x11/x11_errors.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "server/input/lock_session.h"
+#include "server/backend/linux/lock_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The X11 back end: every X11 file of this folder behind the one record.
 
-#include "backend/backend.h"
+#include "server/backend/backend.h"
 
 namespace vistrelo {
 

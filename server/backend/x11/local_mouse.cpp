@@ -1,4 +1,4 @@
-#include "backend/x11/local_mouse.h"
+#include "server/backend/x11/local_mouse.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "backend/x11/x11_errors.h"
+#include "server/backend/x11/x11_errors.h"
 
 namespace vistrelo {
 

@@ -1,13 +1,13 @@
-#include "backend/x11/x11_backend.h"
+#include "server/backend/x11/x11_backend.h"
 
-#include "backend/x11/display_control.h"
-#include "backend/x11/events.h"
-#include "backend/x11/local_mouse.h"
-#include "backend/x11/screen.h"
-#include "backend/x11/screensaver.h"
+#include "server/backend/x11/display_control.h"
+#include "server/backend/x11/events.h"
+#include "server/backend/x11/local_mouse.h"
+#include "server/backend/x11/screen.h"
+#include "server/backend/x11/screensaver.h"
 #include "base/x11/permissions.h"
 #include "server/capture/closed_lid.h"
-#include "server/input/lock_session.h"
+#include "server/backend/linux/lock_session.h"
 #include "server/input/reopening_events.h"
 
 namespace vistrelo {

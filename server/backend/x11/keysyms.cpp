@@ -1,4 +1,4 @@
-#include "backend/x11/keysyms.h"
+#include "server/backend/x11/keysyms.h"
 
 #include <X11/keysym.h>
 

@@ -1,4 +1,4 @@
-#include "backend/x11/screen.h"
+#include "server/backend/x11/screen.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "backend/x11/desktop_scale.h"
-#include "backend/x11/x11_errors.h"
+#include "server/backend/x11/desktop_scale.h"
+#include "server/backend/x11/x11_errors.h"
 #include "base/x11/display_problem.h"
 #include "server/capture/cursor_overlay.h"
 

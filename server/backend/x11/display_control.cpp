@@ -1,8 +1,8 @@
-#include "backend/x11/display_control.h"
+#include "server/backend/x11/display_control.h"
 
 #include <string_view>
 
-#include "backend/x11/x11_errors.h"
+#include "server/backend/x11/x11_errors.h"
 #include "server/capture/closed_lid.h"
 
 // Xlib last: its macros would clash with the names above.

@@ -1,8 +1,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-#include "backend/x11/screensaver.h"
-#include "backend/x11/x11_errors.h"
+#include "server/backend/x11/screensaver.h"
+#include "server/backend/x11/x11_errors.h"
 
 namespace vistrelo {
 

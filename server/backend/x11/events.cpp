@@ -1,4 +1,4 @@
-#include "backend/x11/events.h"
+#include "server/backend/x11/events.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backend/x11/desktop_scale.h"
-#include "backend/x11/x11_errors.h"
+#include "server/backend/x11/desktop_scale.h"
+#include "server/backend/x11/x11_errors.h"
 #include "server/input/pointer.h"
 #include "server/input/shortcuts.h"
 
