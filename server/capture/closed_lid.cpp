@@ -1,7 +1,5 @@
 #include "server/capture/closed_lid.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "base/status.h"
@@ -46,22 +44,6 @@ void poll(Server& server, Capture& capture) {
 }
 
 }  // namespace
-
-bool lidStateClosed(std::string_view text) {
-  auto pieces = split(text, " \t\n");
-  return pieces.size() == 2 && pieces[0] == "state:" && pieces[1] == "closed";
-}
-
-bool lidClosed(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    std::ifstream file(entry.path() / "state");
-    std::stringstream text;
-    text << file.rdbuf();
-    if (lidStateClosed(text.str())) return true;
-  }
-  return false;
-}
 
 bool wantVirtualDisplay(bool lidClosed, int otherActiveDisplays) { return lidClosed && otherActiveDisplays == 0; }
 

@@ -2,18 +2,11 @@
 // Closed-lid mode: while the lid is closed and no other display is active, a virtual display
 // gives capture and input somewhere to be.
 
-#include <filesystem>
 #include <string_view>
 
 #include "server/capture/capture.h"
 
 namespace vistrelo {
-
-/// Whether an ACPI lid state text ("state:      closed") says closed.
-[[nodiscard]] bool lidStateClosed(std::string_view text);
-
-/// Whether any lid under the ACPI folder is closed; false when none can be read.
-[[nodiscard]] bool lidClosed(const std::filesystem::path& folder = "/proc/acpi/button/lid");
 
 /// A virtual display only with the lid closed and nothing else to show the desktop on.
 [[nodiscard]] bool wantVirtualDisplay(bool lidClosed, int otherActiveDisplays);

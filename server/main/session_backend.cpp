@@ -1,53 +1,13 @@
 #include "server/main/session_backend.h"
 
-#include "server/backend/x11/x11_backend.h"
 #include "base/session_type.h"
-#include "server/capture/closed_lid.h"
-#include "server/backend/linux/lock_session.h"
+#include "server/backend/none/no_desktop.h"
+#include "server/backend/x11/x11_backend.h"
 
 namespace vistrelo {
-namespace {
-
-class NoScreen final : public Screen {
- public:
-  Listing displays() override { return {.problem = waylandCause}; }
-  std::optional<std::string> start(const Display&, OutputSize, bool, FrameHandler, StopHandler) override {
-    return "no display";
-  }
-  void showCursor(bool) override {}
-  void refilter() override {}
-  void stop() override {}
-};
-
-class NoDisplays final : public DisplayControl {
- public:
-  bool asleep() override { return false; }
-  int otherActiveDisplays() override { return 0; }
-  std::unique_ptr<VirtualDisplay> addVirtualDisplay() override { return nullptr; }
-};
-
-class NoWatcher final : public PointerWatcher {
- public:
-  bool start(std::function<void()>) override { return false; }
-};
-
-Backend withoutDesktop() {
-  return {
-      .screen = [] { return std::make_unique<NoScreen>(); },
-      .displays = [] { return std::make_unique<NoDisplays>(); },
-      .events = [](asio::io_context&, EventsOptions) { return std::make_unique<NoEvents>(); },
-      .pointerWatcher = [] { return std::make_unique<NoWatcher>(); },
-      .permissions = [] { return Permissions{.screenCause = waylandCause, .inputCause = waylandCause}; },
-      .suspendScreensaver = [] {},
-      .lockSession = [] { lockSession(); },
-      .lidClosed = [] { return lidClosed(); },
-  };
-}
-
-}  // namespace
 
 Backend sessionBackend(const Environment& environment) {
-  if (waylandSession(environment)) return withoutDesktop();
+  if (waylandSession(environment)) return noDesktopBackend();
   return x11Backend();
 }
 

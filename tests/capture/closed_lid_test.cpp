@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 namespace vistrelo {
 namespace {
 
@@ -29,22 +26,6 @@ TEST(ClosedLid, SleepDisabledReader) {
 TEST(ClosedLid, BuiltInPanels) {
   for (auto name : {"eDP-1", "eDP1", "LVDS-1", "DSI-1"}) EXPECT_TRUE(isBuiltIn(name)) << name;
   for (auto name : {"HDMI-1", "DP-1", "VGA-0", "screen", ""}) EXPECT_FALSE(isBuiltIn(name)) << name;
-}
-
-TEST(ClosedLid, LidStateFromTheAcpiFolder) {
-  char pattern[] = "/tmp/lidXXXXXX";
-  std::filesystem::path folder = mkdtemp(pattern);
-  EXPECT_FALSE(lidClosed(folder / "missing"));
-  EXPECT_FALSE(lidClosed(folder));
-  std::filesystem::create_directory(folder / "LID0");
-  std::ofstream(folder / "LID0" / "state") << "state:      open\n";
-  EXPECT_FALSE(lidClosed(folder));
-  std::ofstream(folder / "LID0" / "state") << "state:      closed\n";
-  EXPECT_TRUE(lidClosed(folder));
-  std::filesystem::remove_all(folder);
-
-  EXPECT_FALSE(lidStateClosed("state: closing"));
-  EXPECT_FALSE(lidStateClosed(""));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "server/backend/x11/screen.h"
 #include "server/backend/x11/screensaver.h"
 #include "base/x11/permissions.h"
-#include "server/capture/closed_lid.h"
+#include "server/backend/linux/lid_state.h"
 #include "server/backend/linux/lock_session.h"
 #include "server/input/reopening_events.h"
 
