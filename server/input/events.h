@@ -48,7 +48,6 @@ enum class CommandKey { control, super };
 /// What the event services are told at start.
 struct EventsOptions {
   CommandKey command = CommandKey::control;
-  std::function<void()> lockSession;  // what Control+Command+Q does
 };
 
 /// Where synthetic input goes. Every call is made on the input thread.

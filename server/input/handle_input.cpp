@@ -9,6 +9,7 @@
 #include "server/input/json_fields.h"
 #include "server/input/key_table.h"
 #include "server/input/keyboard.h"
+#include "server/input/shortcuts.h"
 
 namespace vistrelo {
 namespace {
@@ -100,11 +101,21 @@ void text(Command& command) {
   if (auto s = stringField(command.fields, "s")) typeText(command.input.events, *s, maxTyped);
 }
 
+// A system shortcut is a desktop action, not keys to press. Linux desktops share no shortcut
+// for the panels the phone opens this way; only locking has one.
+void pressKeyOrShortcut(Input& input, std::uint16_t code, KeyFlags flags) {
+  if (auto shortcut = systemShortcut(code, flags)) {
+    if (*shortcut == Shortcut::lockScreen) lockScreen(input);
+    return;
+  }
+  pressKey(input.events, code, flags);
+}
+
 void keyPress(Command& command) {
   auto name = stringField(command.fields, "k");
   auto code = name ? keyCode(*name) : std::nullopt;
   if (!code) return;
-  pressKey(command.input.events, *code, modFlags(stringsField(command.fields, "m").value_or(std::vector<std::string>{})));
+  pressKeyOrShortcut(command.input, *code, modFlags(stringsField(command.fields, "m").value_or(std::vector<std::string>{})));
 }
 
 // The Mac's shortcuts for Control Centre and Notification Centre, reached from the right edge.
@@ -118,11 +129,11 @@ void edge(Command& command) {
     events.mouse(MouseType::moved, {target(command).x, command.bounds.lastY()}, 1);
   } else if (*side == "right") {
     auto y = numberField(command.fields, "y");
-    pressKey(events, y && *y < 0.15 ? key::c : key::n, flag::function);
+    pressKeyOrShortcut(command.input, y && *y < 0.15 ? key::c : key::n, flag::function);
   }
 }
 
-void lock(Command& command) { lockKeystroke(command.input.events); }
+void lock(Command& command) { lockScreen(command.input); }
 
 void curtain(Command& command) {
   bool on = boolField(command.fields, "on").value_or(false);
@@ -150,6 +161,10 @@ const std::map<std::string, void (*)(Command&), std::less<>>& commands() {
 }
 
 }  // namespace
+
+void lockScreen(Input& input) {
+  if (input.lockSession) input.lockSession();
+}
 
 void handleInput(Input& input, std::string_view body) {
   auto fields = nlohmann::json::parse(body, nullptr, false);

@@ -17,6 +17,7 @@ struct Input {
   Server& server;                    // q
   Cursor cursor;                     // q
   std::function<void(bool on)> curtain;  // q: the phone's privacy curtain
+  std::function<void()> lockSession;     // what the lock shortcut does
   std::function<Clock::time_point()> now = [] { return Clock::now(); };
   bool leftDown = false;             // the left button is held by a "down" command
   std::optional<Clock::time_point> lastWake;
@@ -24,5 +25,8 @@ struct Input {
 
 /// Decodes one command and carries it out; bodies it cannot use change nothing. Runs on iq.
 void handleInput(Input& input, std::string_view body);
+
+/// Locks the session, as the lock shortcut does. Runs on iq.
+void lockScreen(Input& input);
 
 }  // namespace vistrelo

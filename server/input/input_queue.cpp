@@ -21,7 +21,7 @@ std::function<bool(std::string)> inputRoute(asio::io_context& iq, Input& input, 
 }
 
 std::function<void()> lockScreenRoute(asio::io_context& iq, Input& input) {
-  return [&iq, &input] { asio::post(iq, [&input] { lockKeystroke(input.events); }); };
+  return [&iq, &input] { asio::post(iq, [&input] { lockScreen(input); }); };
 }
 
 }  // namespace vistrelo

@@ -25,7 +25,7 @@ class InputQueue {
 [[nodiscard]] std::function<bool(std::string)> inputRoute(asio::io_context& iq, Input& input,
                                                           BacklogLimits limits = {});
 
-/// The lock-screen route of the connection layer: the lock keystroke, posted on iq like all input.
+/// The lock-screen route of the connection layer: the session locked, posted on iq like all input.
 [[nodiscard]] std::function<void()> lockScreenRoute(asio::io_context& iq, Input& input);
 
 }  // namespace vistrelo

@@ -34,6 +34,4 @@ void typeText(Events& events, std::string_view utf8, std::size_t limit) {
   }
 }
 
-void lockKeystroke(Events& events) { pressKey(events, key::q, flag::controlCommand); }
-
 }  // namespace vistrelo

@@ -16,7 +16,4 @@ void pressKey(Events& events, std::uint16_t code, KeyFlags flags);
 /// after a carriage return, is one Return key.
 void typeText(Events& events, std::string_view utf8, std::size_t limit);
 
-/// Control+Command+Q, the shortcut that locks the screen.
-void lockKeystroke(Events& events);
-
 }  // namespace vistrelo

@@ -191,12 +191,12 @@ void runServer(std::uint16_t port) {
   server.routes.stream = [&capture](const std::shared_ptr<Conn>& conn) { openStream(capture, conn); };
   InputQueue inputQueue;
   auto events = backend.events(inputQueue.iq(),
-                               {.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or("")),
-                                .lockSession = backend.lockSession});
+                               {.command = commandKeyFrom(processEnvironment("VISTRELO_COMMAND_KEY").value_or(""))});
   Input input{.events = *events,
               .server = server,
               .cursor = {.showCursor = [&capture](bool on) { showCursor(capture, on); }},
-              .curtain = [&server, &capture](bool on) { setCurtain(server, capture, on); }};
+              .curtain = [&server, &capture](bool on) { setCurtain(server, capture, on); },
+              .lockSession = backend.lockSession};
   server.routes.input = inputRoute(inputQueue.iq(), input);
   capture.viewers.lockScreen = lockScreenRoute(inputQueue.iq(), input);
 

@@ -16,6 +16,7 @@ class HandleInput : public ::testing::Test {
     input.now = [this] { return now; };
     input.cursor.showCursor = [this](bool show) { shown.push_back(show); };
     input.curtain = [this](bool on) { curtains.push_back(on); };
+    input.lockSession = [this] { ++locks; };
   }
 
   // One command as the router hands it over, then whatever it queued on q.
@@ -34,6 +35,7 @@ class HandleInput : public ::testing::Test {
   Clock::time_point now{};
   std::vector<bool> shown;
   std::vector<bool> curtains;  // switched on q
+  int locks = 0;
 };
 
 TEST_F(HandleInput, EveryCommandOfTheTable) {
@@ -80,14 +82,14 @@ TEST_F(HandleInput, EveryCommandOfTheTable) {
       {R"({"t":"key","k":"a","m":["cmd",5]})", {"key 0 down 0x0", "key 0 up 0x0"}},
       {R"({"t":"key","k":"zzz"})", {}},
       {R"({"t":"key"})", {}},
-      {R"({"t":"edge","e":"right","y":0.1})", {"key 8 down 0x800000", "key 8 up 0x800000"}},
-      {R"({"t":"edge","e":"right"})", {"key 45 down 0x800000", "key 45 up 0x800000"}},
-      {R"({"t":"edge","e":"right","y":0.15})", {"key 45 down 0x800000", "key 45 up 0x800000"}},
+      {R"({"t":"edge","e":"right","y":0.1})", {}},  // shortcuts of panels no Linux desktop shares
+      {R"({"t":"edge","e":"right"})", {}},
+      {R"({"t":"edge","e":"right","y":0.15})", {}},
       {R"({"t":"edge","e":"top","x":0.5,"y":0.5})", {"mouse 5 756,0 1"}},
       {R"({"t":"edge","e":"bottom"})", {"mouse 5 10,981 1"}},
       {R"({"t":"edge","e":"left"})", {}},
       {R"({"t":"edge"})", {}},
-      {R"({"t":"lock"})", {"key 12 down 0x140000", "key 12 up 0x140000"}},
+      {R"({"t":"lock"})", {}},  // locks the session instead, as below
       {R"({"t":"wake"})", {"wake"}},
       {R"({"t":"jump","x":0.5,"y":0.5})", {}},
       {R"({"t":"Move","x":0.5,"y":0.5})", {}},
@@ -103,6 +105,28 @@ TEST_F(HandleInput, EveryCommandOfTheTable) {
     EXPECT_EQ(run(c.body), c.events) << c.body;
   }
   EXPECT_FALSE(input.leftDown) << "only a left down sets it";
+}
+
+// Only the exact shortcuts stand for desktop actions; with any other modifier they are keys.
+TEST_F(HandleInput, SystemShortcutsAreDesktopActionsNotKeys) {
+  const struct {
+    const char* body;
+    Log events;
+    int locks;
+  } cases[] = {
+      {R"({"t":"lock"})", {}, 1},
+      {R"({"t":"key","k":"q","m":["ctrl","cmd"]})", {}, 1},
+      {R"({"t":"key","k":"q","m":["ctrl","cmd","shift"]})", {"key 12 down 0x160000", "key 12 up 0x160000"}, 0},
+      {R"({"t":"key","k":"q","m":["cmd"]})", {"key 12 down 0x100000", "key 12 up 0x100000"}, 0},
+      {R"({"t":"key","k":"c","m":["fn"]})", {}, 0},
+      {R"({"t":"key","k":"n","m":["fn"]})", {}, 0},
+      {R"({"t":"key","k":"c","m":["cmd"]})", {"key 8 down 0x100000", "key 8 up 0x100000"}, 0},
+  };
+  for (const auto& c : cases) {
+    locks = 0;
+    EXPECT_EQ(run(c.body), c.events) << c.body;
+    EXPECT_EQ(locks, c.locks) << c.body;
+  }
 }
 
 // With no display (a laptop with its only screen off) or a one-pixel one, every command still
@@ -124,11 +148,11 @@ TEST_F(HandleInput, EveryCommandOnAnEmptyOrOnePixelDisplay) {
       {R"({"t":"edge","e":"bottom","x":1,"y":1})", onOrigin},
       {R"({"t":"edge","e":"bottom"})", {"mouse 5 10,0 1"}},
       {R"({"t":"edge","e":"top"})", {"mouse 5 10,0 1"}},
-      {R"({"t":"edge","e":"right","y":0.1})", {"key 8 down 0x800000", "key 8 up 0x800000"}},
+      {R"({"t":"edge","e":"right","y":0.1})", {}},
       {R"({"t":"scroll","dy":3})", {"scroll 0 3 - -"}},
       {R"({"t":"text","s":"a"})", {"text 0061"}},
       {R"({"t":"key","k":"a"})", {"key 0 down 0x0", "key 0 up 0x0"}},
-      {R"({"t":"lock"})", {"key 12 down 0x140000", "key 12 up 0x140000"}},
+      {R"({"t":"lock"})", {}},  // locks the session instead, as below
       {R"({"t":"wake"})", {"wake"}},
   };
   for (Bounds display : {Bounds{0, 0, 0, 0}, Bounds{0, 0, 1, 1}, Bounds{0, 0, 0.5, 0.5}}) {

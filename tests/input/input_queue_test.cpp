@@ -24,7 +24,8 @@ class InputQueueTest : public ::testing::Test {
   asio::io_context q;
   Server server{.q = q};
   test::RecordingEvents events;
-  Input input{.events = events, .server = server};
+  // The session lock goes into the same log, to show its place among the events.
+  Input input{.events = events, .server = server, .lockSession = [this] { events.log.push_back("lock session"); }};
   InputQueue queue;
 };
 
@@ -41,10 +42,9 @@ TEST_F(InputQueueTest, RunsRoutedCommandsInOrderOnItsOwnThread) {
     name.set_value(text);
   });
   EXPECT_EQ(name.get_future().get(), "vistrelo.input");
-  ASSERT_EQ(events.log.size(), 52u);
+  ASSERT_EQ(events.log.size(), 51u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(events.log[i], "scroll 0 " + std::to_string(i) + " - -");
-  EXPECT_EQ(events.log[50], "key 12 down 0x140000");
-  EXPECT_EQ(events.log[51], "key 12 up 0x140000");
+  EXPECT_EQ(events.log[50], "lock session");
 }
 
 TEST_F(InputQueueTest, AFullQueueTakesNothingMoreUntilItsCommandsAreCarriedOut) {

@@ -13,7 +13,6 @@
 #include "server/backend/x11/desktop_scale.h"
 #include "server/backend/x11/x11_errors.h"
 #include "server/input/pointer.h"
-#include "server/input/shortcuts.h"
 
 namespace vistrelo {
 namespace {
@@ -166,11 +165,6 @@ void X11Events::release(const Held& held) {
 
 void X11Events::key(std::uint16_t code, bool down, KeyFlags flags) {
   readNotifications();
-  if (auto shortcut = systemShortcut(code, flags)) {
-    // The desktop's own panels have no shortcut common to Linux desktops; only locking does.
-    if (down && *shortcut == Shortcut::lockScreen && options_.lockSession) options_.lockSession();
-    return;
-  }
   if (!down) {
     if (held_ && held_->code == code) release(*std::exchange(held_, std::nullopt));
     return;

@@ -77,10 +77,9 @@ class X11EventsTest : public ::testing::Test {
 
   void start(EventsOptions options) {
     onIq([this] { events_.reset(); });
-    options.lockSession = [this] { ++locks_; };
     events_ = X11Events::open(queue_.iq(), options, xvfb().display().c_str());
     ASSERT_TRUE(events_);
-    input_.emplace(Input{.events = *events_, .server = server_});
+    input_.emplace(Input{.events = *events_, .server = server_, .lockSession = [this] { ++locks_; }});
     route_ = inputRoute(queue_.iq(), *input_);
   }
 
