@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   if (vistrelo::SingleInstance::handOver()) return 0;  // the running app opens its panel
 
-  // The platform the server's back end serves as well: both choose by the session.
+  // Chosen by the session, as the server chooses its back end, so both see the same desktop.
   const auto platform = vistrelo::sessionPlatform(vistrelo::processEnvironment);
   auto services = vistrelo::systemServices(platform);
   services.curtain = std::make_shared<vistrelo::CurtainWindows>(*platform.stacking);
