@@ -76,19 +76,6 @@ class Events {
   [[nodiscard]] virtual bool lost() const { return false; }
 };
 
-/// The event services of a session without a display: every event goes nowhere.
-class NoEvents final : public Events {
- public:
-  void key(std::uint16_t, bool, KeyFlags) override {}
-  void text(std::u16string_view) override {}
-  void mouse(MouseType, Point, int) override {}
-  void moveBy(MouseType, double, double) override {}
-  void scroll(int, int, std::optional<int>, std::optional<int>) override {}
-  [[nodiscard]] std::optional<Point> pointer() override { return std::nullopt; }
-  [[nodiscard]] Bounds mainDisplay() override { return {}; }
-  void wake() override {}
-};
-
 /// Notices the computer's own pointing devices being used, apart from the server's own events.
 class PointerWatcher {
  public:

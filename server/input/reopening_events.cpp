@@ -6,7 +6,7 @@ ReopeningEvents::ReopeningEvents(Opener open, Clock now) : open_(std::move(open)
   (void)live();
 }
 
-Events& ReopeningEvents::live() {
+Events* ReopeningEvents::live() {
   if (current_ && current_->lost()) {
     current_.reset();
     // An X server on its way out may still take a connection only to drop it, and Xlib ends
@@ -17,7 +17,7 @@ Events& ReopeningEvents::live() {
     nextTry_ = now_() + retryInterval;
     current_ = open_();
   }
-  return current_ ? *current_ : none_;
+  return current_.get();
 }
 
 }  // namespace vistrelo

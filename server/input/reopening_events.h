@@ -19,27 +19,44 @@ class ReopeningEvents final : public Events {
   /// once per retryInterval and no sooner than that after they were lost.
   explicit ReopeningEvents(Opener open, Clock now = std::chrono::steady_clock::now);
 
-  void key(std::uint16_t code, bool down, KeyFlags flags) override { live().key(code, down, flags); }
-  void text(std::u16string_view units) override { live().text(units); }
-  void mouse(MouseType type, Point p, int clickState) override { live().mouse(type, p, clickState); }
-  void moveBy(MouseType type, double dx, double dy) override { live().moveBy(type, dx, dy); }
-  void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) override {
-    live().scroll(dx, dy, phase, momentum);
+  // While the services are missing, events go nowhere, there is no pointer and no display.
+  void key(std::uint16_t code, bool down, KeyFlags flags) override {
+    if (auto* events = live()) events->key(code, down, flags);
   }
-  [[nodiscard]] std::optional<Point> pointer() override { return live().pointer(); }
-  [[nodiscard]] Bounds mainDisplay() override { return live().mainDisplay(); }
-  void wake() override { live().wake(); }
+  void text(std::u16string_view units) override {
+    if (auto* events = live()) events->text(units);
+  }
+  void mouse(MouseType type, Point p, int clickState) override {
+    if (auto* events = live()) events->mouse(type, p, clickState);
+  }
+  void moveBy(MouseType type, double dx, double dy) override {
+    if (auto* events = live()) events->moveBy(type, dx, dy);
+  }
+  void scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) override {
+    if (auto* events = live()) events->scroll(dx, dy, phase, momentum);
+  }
+  [[nodiscard]] std::optional<Point> pointer() override {
+    auto* events = live();
+    return events ? events->pointer() : std::nullopt;
+  }
+  [[nodiscard]] Bounds mainDisplay() override {
+    auto* events = live();
+    return events ? events->mainDisplay() : Bounds{};
+  }
+  void wake() override {
+    if (auto* events = live()) events->wake();
+  }
 
   static constexpr std::chrono::seconds retryInterval{1};
 
  private:
-  Events& live();
+  /// The services, or none while they are missing.
+  Events* live();
 
   Opener open_;
   Clock now_;
   std::unique_ptr<Events> current_;
   std::chrono::steady_clock::time_point nextTry_;
-  NoEvents none_;
 };
 
 }  // namespace vistrelo

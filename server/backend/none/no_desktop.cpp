@@ -18,6 +18,19 @@ class NoScreen final : public Screen {
   void stop() override {}
 };
 
+// Every event goes nowhere.
+class NoEvents final : public Events {
+ public:
+  void key(std::uint16_t, bool, KeyFlags) override {}
+  void text(std::u16string_view) override {}
+  void mouse(MouseType, Point, int) override {}
+  void moveBy(MouseType, double, double) override {}
+  void scroll(int, int, std::optional<int>, std::optional<int>) override {}
+  [[nodiscard]] std::optional<Point> pointer() override { return std::nullopt; }
+  [[nodiscard]] Bounds mainDisplay() override { return {}; }
+  void wake() override {}
+};
+
 class NoDisplays final : public DisplayControl {
  public:
   bool asleep() override { return false; }
