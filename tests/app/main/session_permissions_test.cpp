@@ -9,11 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "app/host/host.h"
 #include "app/main/session_platform.h"
 #include "app/main/system_services.h"
 #include "server/main/session_backend.h"
+#include "tests/app/support/fake_services.h"
+#include "tests/app/support/qt_wait.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
+#include "tests/system/harness.h"
 
 namespace vistrelo::test {
 namespace {
@@ -79,6 +83,34 @@ INSTANTIATE_TEST_SUITE_P(Session, SessionPermissions, ::testing::Values(
     SessionCase{"WaylandByItsDisplay", nullptr, "wayland-0", false},
     SessionCase{"WaylandWithXWayland", "wayland", "wayland-0", false}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The panel shows Host's flags: on a Wayland session they stay as the server's own lines set them
+// through the polls that follow, with the app's real seams and the real server as its child.
+TEST(SessionPermissions, OnAWaylandSessionHostKeepsBothMissingThroughItsPolls) {
+  Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  TempFolder home;
+  ScopedVariable display("DISPLAY", x.display().c_str());
+  ScopedVariable homeFolder("HOME", home.path().c_str());
+  ScopedVariable config("XDG_CONFIG_HOME", (home.path() / ".config").c_str());
+  ScopedVariable sessionType("XDG_SESSION_TYPE", "wayland");
+  ScopedVariable waylandDisplay("WAYLAND_DISPLAY", "wayland-0");
+
+  auto services = systemServices(sessionPlatform(processEnvironment));
+  services.findServer = [] { return QStringLiteral(VISTRELO_SERVER); };
+  services.curtain = std::make_shared<RecordingCurtain>();
+  services.settings->setValue("port", freePort());
+  int polls = 0;
+  services.checkPermissions = [check = services.checkPermissions, &polls] {
+    ++polls;
+    return check();
+  };
+  Host host(std::move(services));
+  ASSERT_TRUE(waitUntil([&] { return host.missScreen() && host.missAX(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return polls >= 2; }));
+  EXPECT_TRUE(host.missScreen());
+  EXPECT_TRUE(host.missAX());
+}
 
 }  // namespace
 }  // namespace vistrelo::test
