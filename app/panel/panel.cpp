@@ -78,6 +78,17 @@ TextLabel* text(const QString& words, Tone tone = Tone::Primary, int pixels = 13
   return new TextLabel(words, systemFont(pixels), tone);
 }
 
+/// A row's words, which take another line where they do not fit beside the row's control (the
+/// countdown beside Cancel in a wide font, or a language with longer words), with some air
+/// above and below once they do.
+TextLabel* rowText(const QString& words, Tone tone = Tone::Primary) {
+  auto* label = text(words, tone);
+  label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  label->setContentsMargins(0, 4, 0, 4);
+  return label;
+}
+
 SymbolLabel* rowSymbol(Symbol symbol, const QString& name) {
   auto* icon = new SymbolLabel(symbol, 16, &secondaryText, name);
   icon->setFixedWidth(20);
@@ -223,7 +234,7 @@ void Panel::refreshDevices() {
   QWidget* lead = nullptr;
   QWidget* trail = nullptr;
   if (host_.pairOpen()) {
-    waiting_ = text({}, Tone::Secondary);
+    waiting_ = rowText({}, Tone::Secondary);
     lead = hstack({new Spinner, waiting_}, 6);
     auto* cancel = new LinkButton(QStringLiteral("Cancel"), 13, &accentColour);
     cancel->setObjectName(QStringLiteral("cancelPairing"));

@@ -18,7 +18,8 @@ Row::Row(QWidget* lead, QWidget* trail, bool last, QWidget* parent) : QWidget(pa
   line->setContentsMargins(kPadding, 0, kPadding, last ? 0 : 1);
   line->setSpacing(8);
   // A lead that wants the width (wrapping text) takes it; otherwise the space between grows.
-  const bool leadExpands = lead && (lead->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
+  const bool leadExpands = lead && ((lead->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) ||
+                                    (lead->layout() && (lead->layout()->expandingDirections() & Qt::Horizontal)));
   if (lead) line->addWidget(lead, leadExpands ? 1 : 0, Qt::AlignVCenter);
   if (!leadExpands) line->addStretch(1);
   setTrail(trail);

@@ -1,5 +1,6 @@
 #include "app/panel/panel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
@@ -49,7 +50,8 @@ const QString kAnna(64, QLatin1Char('a')), kWork(64, QLatin1Char('b'));
 const QList<Device> kTwoDevices{{kAnna, QStringLiteral("Anna's iPhone"), true},
                                 {kWork, QStringLiteral("Work iPhone"), false}};
 
-/// Each screenshot from a host of its own, as the app is after starting in that state.
+/// Each screenshot from a host of its own, as the app is after starting in that state, with
+/// every text whole.
 void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
   test::HostDriver drive;
   TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
@@ -61,9 +63,10 @@ void screenshot(const QString& name, Theme theme, const std::function<void(test:
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
   ASSERT_TRUE(test::waitUntil([&] { return panel.height() == panel.layout()->totalHeightForWidth(panel.width()); }));
   test::writeScreenshot(panel, name, theme);
+  EXPECT_THAT(test::clippedTexts(panel), ::testing::IsEmpty()) << name.toStdString();
 }
 
-TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailed) {
+TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
   for (Theme theme : {Theme::Light, Theme::Dark}) {
     test::useTheme(theme);
     screenshot(QStringLiteral("panel-no-devices"), theme,
@@ -75,6 +78,12 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailed) {
     });
     screenshot(QStringLiteral("panel-failed"), theme, [](test::HostDriver& drive) {
       drive.fail(QStringLiteral("Error: port 8080 is in use (another Vistrelo running?)"));
+    });
+    screenshot(QStringLiteral("panel-pairing"), theme, [](test::HostDriver& drive) {
+      drive.run(QStringLiteral("192.168.1.20:8080"));
+      drive.devices({kTwoDevices.first()});
+      drive.missing(false, true);
+      drive.openPairing(QDateTime::currentDateTime().addSecs(-2));
     });
   }
   test::useTheme(Theme::Light);

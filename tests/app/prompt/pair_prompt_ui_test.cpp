@@ -1,5 +1,6 @@
 #include "app/prompt/pair_prompt.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
@@ -147,9 +148,11 @@ TEST_F(PairPromptTest, Screenshots) {
     }));
     QTest::qWait(0);
     test::writeScreenshot(*card, QStringLiteral("prompt-map"), theme);
+    EXPECT_THAT(test::clippedTexts(*card), ::testing::IsEmpty());
     card = showFor(QStringLiteral("Jo's iPhone"), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return card->windowOpacity() == 1.0; }));
     test::writeScreenshot(*card, QStringLiteral("prompt-no-location"), theme);
+    EXPECT_THAT(test::clippedTexts(*card), ::testing::IsEmpty());
     prompt.close();
   }
   test::useTheme(Theme::Light);

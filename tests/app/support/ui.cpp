@@ -1,5 +1,6 @@
 #include "tests/app/support/ui.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,35 @@ QStringList labelTexts(QWidget& window) {
   for (QLabel* label : window.findChildren<QLabel*>())
     if (label->isVisibleTo(&window)) all << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
   return all;
+}
+
+namespace {
+
+/// What a text widget needs at the width it has: a wrapping label its widest word across and
+/// every line it breaks into, anything else the size it asks its layout for.
+QSize neededSize(const QWidget& widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(&widget); label && label->wordWrap())
+    return {label->minimumSizeHint().width(), label->heightForWidth(label->width())};
+  return widget.sizeHint();
+}
+
+QString size(const QSize& size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+}  // namespace
+
+QStringList clippedTexts(QWidget& window) {
+  QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
+  QStringList clipped;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    const QString text = label ? label->text() : button ? button->text() : QString();
+    if (text.isEmpty() || !widget->isVisibleTo(&window)) continue;
+    const QSize needed = neededSize(*widget);
+    if (needed.width() > widget->width() || needed.height() > widget->height())
+      clipped << QStringLiteral("%1: needs %2, has %3").arg(text, size(needed), size(widget->size()));
+  }
+  return clipped;
 }
 
 QStringList accessibleTree() {

@@ -3,6 +3,7 @@
 // and what a screen reader reads.
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <QPalette>
@@ -26,6 +27,10 @@ void useTheme(Theme theme);
 /// The names screen readers get for the window's labels that show (or are about to).
 QStringList labelTexts(QWidget& window);
 
+/// The texts of the window's showing labels and buttons that their widget cannot show whole,
+/// each with the size it needs and the size it has: none when every text fits.
+QStringList clippedTexts(QWidget& window);
+
 /// What a screen reader sees of this app over AT-SPI: "role<TAB>name" per showing accessible.
 /// The app keeps answering the reader meanwhile.
 QStringList accessibleTree();
@@ -35,3 +40,6 @@ QStringList accessibleTree();
 QString writeScreenshot(QWidget& window, const QString& name, Theme theme);
 
 }  // namespace vistrelo::test
+
+/// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
