@@ -1,5 +1,7 @@
 #include "app/devices/paired_text.h"
 
+#include <QObject>
+
 #include <cmath>
 
 #include <unicode/reldatefmt.h>
@@ -30,7 +32,7 @@ Span spanOf(double seconds) {
 }  // namespace
 
 QString pairedText(std::optional<double> pairedAt, double now, const icu::Locale& locale) {
-  const QString paired = QStringLiteral("Paired");
+  const QString paired = QObject::tr("Paired");
   if (!pairedAt) return paired;
   UErrorCode status = U_ZERO_ERROR;
   icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
@@ -39,8 +41,8 @@ QString pairedText(std::optional<double> pairedAt, double now, const icu::Locale
   icu::UnicodeString text;
   formatter.formatNumeric(span.value, span.unit, text, status);
   if (U_FAILURE(status)) return paired;
-  return paired + QLatin1Char(' ') +
-         QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getBuffer()), text.length());
+  const QString ago = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getBuffer()), text.length());
+  return QObject::tr("Paired %1").arg(ago);
 }
 
 }  // namespace vistrelo

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Vistrelo"));
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   QApplication app(argc, argv);
+  // Every text of the windows goes through Qt's translator (QObject::tr), so a translation
+  // installed here reaches them all; the app ships English alone for now. Pairing times follow
+  // the user's language already, through ICU.
   app.setQuitOnLastWindowClosed(false);
   if (vistrelo::SingleInstance::handOver()) return 0;  // the running app opens its panel
 

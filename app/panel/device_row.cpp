@@ -15,10 +15,12 @@ namespace vistrelo {
 namespace {
 
 QWidget* lead(const Device& device, TextLabel* caption) {
-  auto* icon = new SymbolLabel(Symbol::Phone, 16, &secondaryText, QStringLiteral("iPhone"));
+  auto* icon = new SymbolLabel(Symbol::Phone, 16, &secondaryText, QObject::tr("iPhone"));
   icon->setFixedWidth(20);
+  // A name may be 60 bytes long: it takes more lines rather than losing its end.
   auto* name = new TextLabel(device.name, systemFont(13));
-  return hstack({icon, vstack({name, caption}, 1)});
+  wrapAcrossWidth(*name);
+  return hstack({icon, vstack({name, caption}, 1, 3)});
 }
 
 QToolButton* optionsMenu(const Device& device, Host& host) {
@@ -28,10 +30,10 @@ QToolButton* optionsMenu(const Device& device, Host& host) {
   button->setIconSize({16, 16});
   button->setPopupMode(QToolButton::InstantPopup);
   button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-  button->setAccessibleName(QStringLiteral("Options for ") + device.name);
+  button->setAccessibleName(QObject::tr("Options for %1").arg(device.name));
   button->setFocusPolicy(Qt::StrongFocus);
   auto* menu = new QMenu(button);
-  QAction* remove = menu->addAction(QStringLiteral("Remove iPhone"));
+  QAction* remove = menu->addAction(QObject::tr("Remove iPhone"));
   QObject::connect(remove, &QAction::triggered, &host, [&host, id = device.id] { host.removeDevice(id); });
   button->setMenu(menu);
   return button;
@@ -43,7 +45,7 @@ DeviceRow::DeviceRow(const Device& device, const QString& caption, Host& host, Q
     : Row(nullptr, nullptr, false, parent),
       id_(device.id),
       caption_(new TextLabel(caption, systemFont(11), Tone::Secondary)),
-      allowed_(new ToggleSwitch(QStringLiteral("Allowed"))) {
+      allowed_(new ToggleSwitch(QObject::tr("Allowed"))) {
   allowed_->setChecked(device.allowed);
   allowed_->setObjectName(QStringLiteral("allow:") + device.id);
   connect(allowed_, &ToggleSwitch::toggled, &host, [&host, id = device.id](bool on) { host.setAllowed(id, on); });

@@ -67,10 +67,10 @@ QLabel* dotLabel(Tint colour, const QString& accessibleName) {
 
 QString dotMeaning(Tint colour) {
   switch (colour) {
-    case Tint::Red: return QStringLiteral("Failed");
-    case Tint::Orange: return QStringLiteral("Needs attention");
-    case Tint::Green: return QStringLiteral("Running");
-    default: return QStringLiteral("Not running");
+    case Tint::Red: return QObject::tr("Failed");
+    case Tint::Orange: return QObject::tr("Needs attention");
+    case Tint::Green: return QObject::tr("Running");
+    default: return QObject::tr("Not running");
   }
 }
 
@@ -83,8 +83,7 @@ TextLabel* text(const QString& words, Tone tone = Tone::Primary, int pixels = 13
 /// above and below once they do.
 TextLabel* rowText(const QString& words, Tone tone = Tone::Primary) {
   auto* label = text(words, tone);
-  label->setWordWrap(true);
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  wrapAcrossWidth(*label);
   label->setContentsMargins(0, 4, 0, 4);
   return label;
 }
@@ -126,12 +125,12 @@ Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent),
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   stack->setSpacing(14);
   stack->addWidget(header());
-  devices_ = new Group(QStringLiteral("iPhones"));
+  devices_ = new Group(QObject::tr("iPhones"));
   stack->addWidget(devices_);
-  permissions_ = new Group(QStringLiteral("Permissions"),
-                           QStringLiteral("Screen capture lets your iPhone see the screen. Input control lets it click and type."));
+  permissions_ = new Group(QObject::tr("Permissions"),
+                           QObject::tr("Screen capture lets your iPhone see the screen. Input control lets it click and type."));
   stack->addWidget(permissions_);
-  options_ = new Group(QStringLiteral("Options"));
+  options_ = new Group(QObject::tr("Options"));
   stack->addWidget(options_);
   buildOptions();
   stack->addWidget(bottomBar());
@@ -162,15 +161,14 @@ Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent),
 QWidget* Panel::header() {
   // The app icon keeps its own colours, at full strength.
   auto* icon = new SymbolLabel(Symbol::App, 32, [](const QPalette&) { return QColor(Qt::black); },
-                               QStringLiteral("Vistrelo icon"));
+                               QObject::tr("Vistrelo icon"));
   icon->setFixedSize(32, 32);
   auto* title = new TextLabel(QStringLiteral("Vistrelo"), systemFont(13, QFont::DemiBold));
   dotLabel_ = dotLabel(Tint::Grey, {});
   status_ = new TextLabel({}, systemFont(11), Tone::Secondary);
   status_->setTextFormat(Qt::RichText);
-  status_->setWordWrap(true);
+  wrapAcrossWidth(*status_);
   status_->setMaximumHeight(2 * QFontMetrics(status_->font()).lineSpacing() + 2);
-  status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* line = new QWidget;
   auto* lineLayout = new QHBoxLayout(line);
   lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -216,11 +214,10 @@ void Panel::refreshDevices() {
   waiting_ = nullptr;
   const QList<Device> devices = host_.devices();
   if (devices.isEmpty()) {
-    auto* empty = text(QStringLiteral("No iPhones yet. Click Pair new iPhone, then open Vistrelo on your iPhone."),
+    auto* empty = text(QObject::tr("No iPhones yet. Click Pair new iPhone, then open Vistrelo on your iPhone."),
                        Tone::Secondary, 12);
-    empty->setWordWrap(true);
+    wrapAcrossWidth(*empty);
     empty->setContentsMargins(0, 6, 0, 6);
-    empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     devices_->add(new Row(empty, nullptr));
   }
   const QMap<QString, double> pairedAt = host_.pairedAt();
@@ -236,7 +233,7 @@ void Panel::refreshDevices() {
   if (host_.pairOpen()) {
     waiting_ = rowText({}, Tone::Secondary);
     lead = hstack({new Spinner, waiting_}, 6);
-    auto* cancel = new LinkButton(QStringLiteral("Cancel"), 13, &accentColour);
+    auto* cancel = new LinkButton(QObject::tr("Cancel"), 13, &accentColour);
     cancel->setObjectName(QStringLiteral("cancelPairing"));
     connect(cancel, &LinkButton::clicked, this, [this] {
       host_.endPairing();
@@ -247,7 +244,7 @@ void Panel::refreshDevices() {
   } else {
     auto* pair = new QToolButton;
     pair->setObjectName(QStringLiteral("pair"));
-    pair->setText(QStringLiteral("Pair new iPhone\u2026"));
+    pair->setText(QObject::tr("Pair new iPhone\u2026"));
     pair->setIcon(symbolIcon(Symbol::Plus, accentColour(palette())));
     pair->setIconSize({16, 16});
     pair->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -284,73 +281,73 @@ void Panel::refreshPermissions() {
   auto perm = [this](Symbol symbol, const QString& title, bool missing, Permission pane, bool last) {
     QWidget* trail;
     if (missing) {
-      auto* open = new LinkButton(QStringLiteral("Open Settings"), 12, &accentColour);
+      auto* open = new LinkButton(QObject::tr("Open Settings"), 12, &accentColour);
       open->setObjectName(QStringLiteral("openSettings"));
       connect(open, &LinkButton::clicked, &host_, [this, pane] { host_.openSettings(pane); });
       trail = hstack({open, new SymbolLabel(Symbol::Warning, 16, [](const QPalette& p) { return tint(Tint::Orange, p); },
-                                            QStringLiteral("Missing"))});
+                                            QObject::tr("Missing"))});
     } else {
       trail = new SymbolLabel(Symbol::Check, 16, [](const QPalette& p) { return tint(Tint::Green, p); },
-                              QStringLiteral("Granted"));
+                              QObject::tr("Granted"));
     }
-    permissions_->add(new Row(hstack({rowSymbol(symbol, title), text(title)}), trail, last));
+    permissions_->add(new Row(hstack({rowSymbol(symbol, title), rowText(title)}), trail, last));
   };
-  perm(Symbol::Screen, QStringLiteral("Screen capture"), host_.missScreen(), Permission::Screen, false);
-  perm(Symbol::Input, QStringLiteral("Input control"), host_.missAX(), Permission::Input, true);
+  perm(Symbol::Screen, QObject::tr("Screen capture"), host_.missScreen(), Permission::Screen, false);
+  perm(Symbol::Input, QObject::tr("Input control"), host_.missAX(), Permission::Input, true);
   orderTabs();
   fitHeight();
 }
 
 void Panel::buildOptions() {
-  remoteAccess_ = new Row(text(QStringLiteral("Remote access")), nullptr);
+  remoteAccess_ = new Row(rowText(QObject::tr("Remote access")), nullptr);
   options_->add(remoteAccess_);
 
-  auto* awake = rowSwitch(QStringLiteral("Keep computer awake"), host_.awake());
+  auto* awake = rowSwitch(QObject::tr("Keep computer awake"), host_.awake());
   awake->setObjectName(QStringLiteral("awake"));
   connect(awake, &ToggleSwitch::toggled, &host_, &Host::setAwake);
-  options_->add(new Row(text(awake->accessibleName()), awake));
+  options_->add(new Row(rowText(awake->accessibleName()), awake));
 
-  auto* manual = rowSwitch(QStringLiteral("Ask before pairing"), host_.manualPair());
+  auto* manual = rowSwitch(QObject::tr("Ask before pairing"), host_.manualPair());
   manual->setObjectName(QStringLiteral("manualPair"));
-  const QString help = QStringLiteral(
+  const QString help = QObject::tr(
       "When on, a code is shown only after you click Pair new iPhone\u2026 Use on hotel or shared Wi-Fi.");
   manual->setToolTip(help);
   manual->setAccessibleDescription(help);
   connect(manual, &ToggleSwitch::toggled, &host_, &Host::setManualPair);
-  auto* manualLabel = text(manual->accessibleName());
+  auto* manualLabel = rowText(manual->accessibleName());
   manualLabel->setToolTip(help);
   options_->add(new Row(manualLabel, manual));
 
-  auto* lid = rowSwitch(QStringLiteral("Closed-lid access"), host_.lid());
+  auto* lid = rowSwitch(QObject::tr("Closed-lid access"), host_.lid());
   lid->setObjectName(QStringLiteral("lid"));
   connect(lid, &ToggleSwitch::toggled, this, [this, lid](bool on) {
     // The administrator may say no: the switch then stays where it was.
     if (!host_.setLid(on)) showQuietly(lid, host_.lid());
   });
-  auto* lidNote = text(QStringLiteral("Keeps the computer running with the lid closed and adds a virtual screen. "
-                                      "Don't put it in a bag."),
+  auto* lidNote = text(QObject::tr("Keeps the computer running with the lid closed and adds a virtual screen. "
+                                   "Don't put it in a bag."),
                        Tone::Secondary, 11);
   lidNote->setWordWrap(true);
   auto* lidLead = vstack({text(lid->accessibleName()), lidNote}, 1, 4);
   lidLead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   options_->add(new Row(lidLead, lid));
 
-  auto* atLogin = rowSwitch(QStringLiteral("Start at login"), host_.atLogin());
+  auto* atLogin = rowSwitch(QObject::tr("Start at login"), host_.atLogin());
   atLogin->setObjectName(QStringLiteral("atLogin"));
   connect(atLogin, &ToggleSwitch::toggled, this, [this, atLogin](bool on) {
     (void)host_.setAtLogin(on);
     showQuietly(atLogin, host_.atLogin());  // the switch shows what the login item really is
   });
-  atLoginRow_ = new Row(text(atLogin->accessibleName()), atLogin);
+  atLoginRow_ = new Row(rowText(atLogin->accessibleName()), atLogin);
   options_->add(atLoginRow_);
 
-  auto* showScreen = new QPushButton(QStringLiteral("Show screen"));
+  auto* showScreen = new QPushButton(QObject::tr("Show screen"));
   showScreen->setObjectName(QStringLiteral("showScreen"));
   showScreen->setFont(systemFont(11));
   showScreen->setAutoDefault(false);
   connect(showScreen, &QPushButton::clicked, &host_, &Host::hideCurtain);
-  curtainRow_ = new Row(hstack({rowSymbol(Symbol::Curtain, QStringLiteral("Curtain")),
-                                text(QStringLiteral("Privacy curtain is on"))}),
+  curtainRow_ = new Row(hstack({rowSymbol(Symbol::Curtain, QObject::tr("Curtain")),
+                                rowText(QObject::tr("Privacy curtain is on"))}),
                         showScreen, true);
   options_->add(curtainRow_);
   refreshRemoteAccess();
@@ -359,13 +356,13 @@ void Panel::buildOptions() {
 void Panel::refreshRemoteAccess() {
   QWidget* trail;
   if (const std::optional<QString> vpn = host_.vpnAddress()) {
-    trail = hstack({dotLabel(Tint::Green, QStringLiteral("Connected")), text(QStringLiteral("Tailscale \u00b7 ") + *vpn, Tone::Secondary, 12)}, 5);
+    trail = hstack({dotLabel(Tint::Green, QObject::tr("Connected")), text(QObject::tr("Tailscale \u00b7 %1").arg(*vpn), Tone::Secondary, 12)}, 5);
   } else {
-    auto* get = new LinkButton(QStringLiteral("Get Tailscale"), 12, &secondaryText);
+    auto* get = new LinkButton(QObject::tr("Get Tailscale"), 12, &secondaryText);
     get->setObjectName(QStringLiteral("getTailscale"));
     connect(get, &LinkButton::clicked, this, [] { QDesktopServices::openUrl(kTailscaleDownload); });
     // One line is too wide for the row beside "Remote access" in most desktop fonts.
-    auto* notRunning = text(QStringLiteral("Tailscale not running"), Tone::Secondary, 12);
+    auto* notRunning = text(QObject::tr("Tailscale not running"), Tone::Secondary, 12);
     trail = new QWidget;
     auto* lines = new QVBoxLayout(trail);
     lines->setContentsMargins(0, 3, 0, 3);
@@ -384,11 +381,11 @@ void Panel::refreshCurtain() {
 }
 
 QWidget* Panel::bottomBar() {
-  auto* restart = barButton(QStringLiteral("Restart"));
+  auto* restart = barButton(QObject::tr("Restart"));
   restart->setObjectName(QStringLiteral("restart"));
   setTextColour(*restart, secondaryText(palette()));
   connect(restart, &QPushButton::clicked, &host_, &Host::restart);
-  auto* quit = barButton(QStringLiteral("Quit Vistrelo"));
+  auto* quit = barButton(QObject::tr("Quit Vistrelo"));
   quit->setObjectName(QStringLiteral("quit"));
   quit->setToolTip(QKeySequence(QKeySequence::Quit).toString(QKeySequence::NativeText));
   connect(quit, &QPushButton::clicked, &host_, &Host::quit);

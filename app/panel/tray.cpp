@@ -19,10 +19,10 @@ Tray::Tray(Host& host, Panel& panel, QObject* parent) : QObject(parent), host_(h
   icon_ = new QSystemTrayIcon(this);
   icon_->setToolTip(QStringLiteral("Vistrelo"));
   // Some trays only ever show the menu, so it offers everything the icon's click does.
-  connect(menu_.addAction(QStringLiteral("Open Vistrelo")), &QAction::triggered, this, &Tray::openPanel);
+  connect(menu_.addAction(QObject::tr("Open Vistrelo")), &QAction::triggered, this, &Tray::openPanel);
   menu_.addSeparator();
-  connect(menu_.addAction(QStringLiteral("Restart")), &QAction::triggered, &host_, &Host::restart);
-  connect(menu_.addAction(QStringLiteral("Quit Vistrelo")), &QAction::triggered, &host_, &Host::quit);
+  connect(menu_.addAction(QObject::tr("Restart")), &QAction::triggered, &host_, &Host::restart);
+  connect(menu_.addAction(QObject::tr("Quit Vistrelo")), &QAction::triggered, &host_, &Host::quit);
   icon_->setContextMenu(&menu_);
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) openPanel();

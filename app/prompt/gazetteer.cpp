@@ -3,6 +3,8 @@
 
 #include "app/prompt/gazetteer.h"
 
+#include <QObject>
+
 #include <cmath>
 #include <numbers>
 
@@ -48,7 +50,7 @@ std::optional<Place> nearestPlace(std::span<const Place> places, Coordinate at, 
 
 QString placeName(std::span<const Place> places, Coordinate at) {
   const std::optional<Place> nearest = nearestPlace(places, at);
-  return nearest ? nearest->name : QStringLiteral("unknown place");
+  return nearest ? nearest->name : QObject::tr("unknown place");
 }
 
 std::vector<Place> placesInside(std::span<const Place> places, double north, double south, double west,

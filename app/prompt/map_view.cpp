@@ -29,7 +29,7 @@ QRectF onPixels(const QRectF& rect, qreal ratio) {
 MapView::MapView(Coordinate at, TileLoader& loader, std::span<const Place> places, QWidget* parent)
     : QWidget(parent), at_(at), loader_(loader), places_(places), attribution_(new QLabel(this)) {
   setFixedSize(sizeHint());
-  setAccessibleName(QStringLiteral("Map of where the iPhone is"));
+  setAccessibleName(QObject::tr("Map of where the iPhone is"));
   attribution_->setFont(systemFont(10));
   attribution_->setContentsMargins(4, 1, 4, 1);
   attribution_->setAutoFillBackground(true);
@@ -66,7 +66,7 @@ void MapView::request() {
 
 void MapView::placeAttribution() {
   // The tiles' owners are credited while their tiles show; the plain drawing is the gazetteer's.
-  attribution_->setText(tiles_.empty() ? QStringLiteral("Places: GeoNames") : loader_.server().attribution);
+  attribution_->setText(tiles_.empty() ? QObject::tr("Places: GeoNames") : loader_.server().attribution);
   attribution_->setAccessibleName(attribution_->text());
   QPalette palette = attribution_->palette();
   QColor back = palette.color(QPalette::Window);

@@ -1,5 +1,6 @@
 #include "app/prompt/pair_card.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,24 +78,28 @@ PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader
   stack->setSpacing(10);
   card->addLayout(stack);
   auto centred = [stack](QWidget* widget) { stack->addWidget(widget, 0, Qt::AlignHCenter); };
+  // Words that may not fit on one line (a long name, a language with longer words) take the
+  // whole width and wrap, centred line by line.
+  auto wrapped = [stack](QLabel* label) {
+    wrapAcrossWidth(*label);
+    label->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(label);
+  };
   if (!request_.loc)
-    centred(new SymbolLabel(Symbol::Phone, 40, &secondaryText, QStringLiteral("iPhone")));
-  auto* title = new TextLabel(request_.name + QStringLiteral(" wants to connect"), systemFont(15, QFont::DemiBold));
-  centred(title);
+    centred(new SymbolLabel(Symbol::Phone, 40, &secondaryText, QObject::tr("iPhone")));
+  wrapped(new TextLabel(QObject::tr("%1 wants to connect").arg(request_.name), systemFont(15, QFont::DemiBold)));
   source_ = new QLabel;
   source_->setFont(systemFont(12));
   source_->setTextFormat(Qt::RichText);
-  source_->setWordWrap(true);
-  source_->setAlignment(Qt::AlignHCenter);
-  stack->addWidget(source_);
+  wrapped(source_);
   code_ = new CodeLabel(spacedCode(request_.pin));
   code_->setAccessibleName(code_->text());
   centred(code_);
-  centred(new TextLabel(QStringLiteral("Enter this code on your iPhone within 2 minutes."), systemFont(13),
+  wrapped(new TextLabel(QObject::tr("Enter this code on your iPhone within 2 minutes."), systemFont(13),
                         Tone::Secondary));
   countdown_ = new TextLabel({}, systemFont(12), Tone::Tertiary);
   centred(countdown_);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"));
+  cancel_ = new QPushButton(QObject::tr("Cancel"));
   cancel_->setFont(systemFont(13));
   cancel_->setMinimumSize(96, 30);
   cancel_->setFocusPolicy(Qt::NoFocus);  // the prompt never takes the keyboard from the user's work
@@ -109,6 +114,7 @@ PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &PairCard::tick);
   timer->start(1000);
+  fitHeight();
 }
 
 void PairCard::setPlace(const QString& place) {
@@ -125,6 +131,18 @@ QString PairCard::countdownText() const { return countdown_->text(); }
 QString PairCard::codeText() const { return code_->text(); }
 
 void PairCard::tick() { countdown_->setText(vistrelo::countdownText(secondsLeft(request_.openedAt, QDateTime::currentDateTime()))); }
+
+void PairCard::fitHeight() {
+  // Wrapped lines make the height depend on the width, which sizeHint() does not know; fonts
+  // and margins are final only once the style has polished every child.
+  ensurePolished();
+  setFixedHeight(layout()->totalHeightForWidth(kWidth));
+}
+
+bool PairCard::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) fitHeight();  // the place's name came, a line more
+  return QWidget::event(event);
+}
 
 void PairCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);

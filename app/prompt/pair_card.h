@@ -35,9 +35,12 @@ class PairCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void setPlace(const QString& place);
+  /// The height its lines take at its fixed width.
+  void fitHeight();
 
   PairRequest request_;
   MapView* map_ = nullptr;

@@ -23,12 +23,12 @@ void makeFloating(QWidget& window) {
                         Qt::WindowDoesNotAcceptFocus);
   window.setAttribute(Qt::WA_ShowWithoutActivating);
   window.setAttribute(Qt::WA_DeleteOnClose);
-  window.setWindowTitle(QStringLiteral("Pair iPhone"));
+  window.setWindowTitle(QObject::tr("Pair iPhone"));
 }
 
+/// The window has its size already.
 void centreOnScreen(QWidget& window) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  window.adjustSize();
   window.move(screen.center() - window.rect().center());
 }
 

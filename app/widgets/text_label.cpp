@@ -13,6 +13,11 @@ TextLabel::TextLabel(const QString& text, const QFont& font, Tone tone, QWidget*
   applyTone();
 }
 
+void wrapAcrossWidth(QLabel& label) {
+  label.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  label.setWordWrap(true);
+}
+
 void TextLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   const bool inherited = event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange;

@@ -22,4 +22,9 @@ class TextLabel : public QLabel {
   bool applying_ = false;
 };
 
+/// Lets a label's words take every line they need across all the width they are given. Its
+/// size policy keeps telling layouts that its height depends on its width, which a policy set
+/// after QLabel::setWordWrap() would forget.
+void wrapAcrossWidth(QLabel& label);
+
 }  // namespace vistrelo

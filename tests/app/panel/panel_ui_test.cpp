@@ -49,10 +49,12 @@ class PanelTest : public test::PromptFixture {
 const QString kAnna(64, QLatin1Char('a')), kWork(64, QLatin1Char('b'));
 const QList<Device> kTwoDevices{{kAnna, QStringLiteral("Anna's iPhone"), true},
                                 {kWork, QStringLiteral("Work iPhone"), false}};
+// Nearly as long as a phone's name may be (60 bytes).
+const QString kLongName = QStringLiteral("Anna Maria Josefine's iPhone 15 Pro Max (Vienna office 2)");
 
-/// Each screenshot from a host of its own, as the app is after starting in that state, with
-/// every text whole.
-void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
+/// One screenshot from a host of its own, as the app is after starting in that state, with every
+/// text whole.
+void screenshotOf(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
   test::HostDriver drive;
   TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
   X11Stacking stacking;
@@ -64,6 +66,13 @@ void screenshot(const QString& name, Theme theme, const std::function<void(test:
   ASSERT_TRUE(test::waitUntil([&] { return panel.height() == panel.layout()->totalHeightForWidth(panel.width()); }));
   test::writeScreenshot(panel, name, theme);
   EXPECT_THAT(test::clippedTexts(panel), ::testing::IsEmpty()) << name.toStdString();
+}
+
+/// The screenshot in English, then in words 40% longer.
+void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
+  screenshotOf(name, theme, setUp);
+  const test::LongerWords longer;
+  screenshotOf(name + QStringLiteral("-longer-words"), theme, setUp);
 }
 
 TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
@@ -81,7 +90,7 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
     });
     screenshot(QStringLiteral("panel-pairing"), theme, [](test::HostDriver& drive) {
       drive.run(QStringLiteral("192.168.1.20:8080"));
-      drive.devices({kTwoDevices.first()});
+      drive.devices({kTwoDevices.first(), {kWork, kLongName, false}});
       drive.missing(false, true);
       drive.openPairing(QDateTime::currentDateTime().addSecs(-2));
     });

@@ -139,21 +139,27 @@ TEST_F(PairPromptTest, NeverTakesTheFocusIsOnEveryDesktopAndIsAVistreloWindow) {
 }
 
 TEST_F(PairPromptTest, Screenshots) {
-  for (Theme theme : {Theme::Light, Theme::Dark}) {
-    test::useTheme(theme);
-    PairCard* card = showFor(QStringLiteral("Jo's iPhone"), kVienna);
-    ASSERT_TRUE(test::waitUntil([&] {
-      return card->map()->tilesShown() == card->map()->tilesWanted() &&
-             card->sourceText().contains(QStringLiteral("Vienna")) && card->windowOpacity() == 1.0;
-    }));
-    QTest::qWait(0);
-    test::writeScreenshot(*card, QStringLiteral("prompt-map"), theme);
-    EXPECT_THAT(test::clippedTexts(*card), ::testing::IsEmpty());
-    card = showFor(QStringLiteral("Jo's iPhone"), std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return card->windowOpacity() == 1.0; }));
-    test::writeScreenshot(*card, QStringLiteral("prompt-no-location"), theme);
-    EXPECT_THAT(test::clippedTexts(*card), ::testing::IsEmpty());
-    prompt.close();
+  // Every text whole, in English and in words 40% longer.
+  for (const QString words : {QString(), QStringLiteral("-longer-words")}) {
+    std::optional<test::LongerWords> longer;
+    if (!words.isEmpty()) longer.emplace();
+    for (Theme theme : {Theme::Light, Theme::Dark}) {
+      test::useTheme(theme);
+      PairCard* card = showFor(QStringLiteral("Jo's iPhone"), kVienna);
+      ASSERT_TRUE(test::waitUntil([&] {
+        return card->map()->tilesShown() == card->map()->tilesWanted() &&
+               card->sourceText().contains(QStringLiteral("Vienna")) && card->windowOpacity() == 1.0;
+      }));
+      QTest::qWait(0);
+      test::writeScreenshot(*card, QStringLiteral("prompt-map") + words, theme);
+      EXPECT_THAT(test::clippedTexts(*card), ::testing::IsEmpty());
+      // Nearly as long as a phone's name may be (60 bytes).
+      card = showFor(QStringLiteral("Anna Maria Josefine's iPhone 15 Pro Max (Vienna office 2)"), std::nullopt);
+      ASSERT_TRUE(test::waitUntil([&] { return card->windowOpacity() == 1.0; }));
+      test::writeScreenshot(*card, QStringLiteral("prompt-no-location") + words, theme);
+      EXPECT_THAT(test::clippedTexts(*card), ::testing::IsEmpty());
+      prompt.close();
+    }
   }
   test::useTheme(Theme::Light);
 }

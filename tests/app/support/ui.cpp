@@ -56,6 +56,26 @@ QStringList clippedTexts(QWidget& window) {
   return clipped;
 }
 
+LongerWords::LongerWords() { QCoreApplication::installTranslator(this); }
+LongerWords::~LongerWords() { QCoreApplication::removeTranslator(this); }
+
+QString LongerWords::translate(const char*, const char* source, const char*, int) const {
+  const QString text = QString::fromUtf8(source);
+  QString longer;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = start;
+    while (end < text.size() && text[end].isLetter()) ++end;
+    if (end == start) {
+      longer += text[start++];  // spaces, digits, punctuation and "%1" stay as they are
+      continue;
+    }
+    const QString word = text.mid(start, end - start);
+    longer += word + word.left((2 * word.size() + 4) / 5);  // two fifths more, rounded up
+    start = end;
+  }
+  return longer;
+}
+
 QStringList accessibleTree() {
   // Qt registers with the accessibility bus in its own time, so ask until the app is there.
   std::optional<std::string> tree;

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 
 #include "tests/app/support/qt_wait.h"
@@ -30,6 +31,17 @@ QStringList labelTexts(QWidget& window);
 /// The texts of the window's showing labels and buttons that their widget cannot show whole,
 /// each with the size it needs and the size it has: none when every text fits.
 QStringList clippedTexts(QWidget& window);
+
+/// While it lives, every text the app translates comes out about 40% longer, as words are in
+/// German: each run of letters grows by its own first letters ("Cancel" reads "CancelCan").
+class LongerWords : public QTranslator {
+ public:
+  LongerWords();
+  ~LongerWords() override;
+  [[nodiscard]] QString translate(const char* context, const char* source, const char* disambiguation,
+                                  int count) const override;
+  [[nodiscard]] bool isEmpty() const override { return false; }
+};
 
 /// What a screen reader sees of this app over AT-SPI: "role<TAB>name" per showing accessible.
 /// The app keeps answering the reader meanwhile.
