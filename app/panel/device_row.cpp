@@ -15,7 +15,7 @@ namespace vistrelo {
 namespace {
 
 QWidget* lead(const Device& device, TextLabel* caption) {
-  auto* icon = new SymbolLabel(Symbol::Phone, 16, &secondaryText, QObject::tr("iPhone"));
+  auto* icon = new SymbolLabel(Symbol::Phone, 16, &secondaryText, {});  // decoration beside the name
   icon->setFixedWidth(20);
   // A name may be 60 bytes long: it takes more lines rather than losing its end.
   auto* name = new TextLabel(device.name, systemFont(13));
@@ -45,7 +45,10 @@ DeviceRow::DeviceRow(const Device& device, const QString& caption, Host& host, Q
     : Row(nullptr, nullptr, false, parent),
       id_(device.id),
       caption_(new TextLabel(caption, systemFont(11), Tone::Secondary)),
-      allowed_(new ToggleSwitch(QObject::tr("Allowed"))) {
+      allowed_(new ToggleSwitch(device.name)) {
+  // Named for its phone, so that a screen reader says which phone; checked says it is allowed.
+  allowed_->setAccessibleDescription(QObject::tr("Allowed"));
+  allowed_->setToolTip(QObject::tr("Allowed"));
   allowed_->setChecked(device.allowed);
   allowed_->setObjectName(QStringLiteral("allow:") + device.id);
   connect(allowed_, &ToggleSwitch::toggled, &host, [&host, id = device.id](bool on) { host.setAllowed(id, on); });

@@ -88,8 +88,9 @@ TextLabel* rowText(const QString& words, Tone tone = Tone::Primary) {
   return label;
 }
 
-SymbolLabel* rowSymbol(Symbol symbol, const QString& name) {
-  auto* icon = new SymbolLabel(symbol, 16, &secondaryText, name);
+/// A row's symbol: decoration beside the row's title, so screen readers are not given it.
+SymbolLabel* rowSymbol(Symbol symbol) {
+  auto* icon = new SymbolLabel(symbol, 16, &secondaryText, {});
   icon->setFixedWidth(20);
   return icon;
 }
@@ -159,9 +160,8 @@ Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent),
 }
 
 QWidget* Panel::header() {
-  // The app icon keeps its own colours, at full strength.
-  auto* icon = new SymbolLabel(Symbol::App, 32, [](const QPalette&) { return QColor(Qt::black); },
-                               QObject::tr("Vistrelo icon"));
+  // The app icon keeps its own colours, at full strength; the title beside it says its name.
+  auto* icon = new SymbolLabel(Symbol::App, 32, [](const QPalette&) { return QColor(Qt::black); }, {});
   icon->setFixedSize(32, 32);
   auto* title = new TextLabel(QStringLiteral("Vistrelo"), systemFont(13, QFont::DemiBold));
   dotLabel_ = dotLabel(Tint::Grey, {});
@@ -290,7 +290,7 @@ void Panel::refreshPermissions() {
       trail = new SymbolLabel(Symbol::Check, 16, [](const QPalette& p) { return tint(Tint::Green, p); },
                               QObject::tr("Granted"));
     }
-    permissions_->add(new Row(hstack({rowSymbol(symbol, title), rowText(title)}), trail, last));
+    permissions_->add(new Row(hstack({rowSymbol(symbol), rowText(title)}), trail, last));
   };
   perm(Symbol::Screen, QObject::tr("Screen capture"), host_.missScreen(), Permission::Screen, false);
   perm(Symbol::Input, QObject::tr("Input control"), host_.missAX(), Permission::Input, true);
@@ -346,9 +346,8 @@ void Panel::buildOptions() {
   showScreen->setFont(systemFont(11));
   showScreen->setAutoDefault(false);
   connect(showScreen, &QPushButton::clicked, &host_, &Host::hideCurtain);
-  curtainRow_ = new Row(hstack({rowSymbol(Symbol::Curtain, QObject::tr("Curtain")),
-                                rowText(QObject::tr("Privacy curtain is on"))}),
-                        showScreen, true);
+  curtainRow_ = new Row(hstack({rowSymbol(Symbol::Curtain), rowText(QObject::tr("Privacy curtain is on"))}), showScreen,
+                        true);
   options_->add(curtainRow_);
   refreshRemoteAccess();
 }

@@ -86,7 +86,7 @@ PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader
     stack->addWidget(label);
   };
   if (!request_.loc)
-    centred(new SymbolLabel(Symbol::Phone, 40, &secondaryText, QObject::tr("iPhone")));
+    centred(new SymbolLabel(Symbol::Phone, 40, &secondaryText, {}));  // decoration above the title
   wrapped(new TextLabel(QObject::tr("%1 wants to connect").arg(request_.name), systemFont(15, QFont::DemiBold)));
   source_ = new QLabel;
   source_->setFont(systemFont(12));

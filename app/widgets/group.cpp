@@ -28,8 +28,8 @@ class Card : public QWidget {
   }
 };
 
-QLabel* secondaryLabel(const QString& text, int pixels, QFont::Weight weight, bool wrap) {
-  auto* label = new TextLabel(text, systemFont(pixels, weight), Tone::Secondary);
+QLabel* secondaryLabel(const QString& text, const QFont& font, bool wrap) {
+  auto* label = new TextLabel(text, font, Tone::Secondary);
   label->setWordWrap(wrap);
   label->setContentsMargins(10, 0, wrap ? 10 : 0, 0);
   return label;
@@ -41,12 +41,15 @@ Group::Group(const QString& caption, const QString& footer, QWidget* parent) : Q
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(4);
-  stack->addWidget(secondaryLabel(caption.toUpper(), 11, QFont::Medium, false));
+  // Drawn in capitals by the font, so that screen readers read the word as it is written.
+  QFont capitals = systemFont(11, QFont::Medium);
+  capitals.setCapitalization(QFont::AllUppercase);
+  stack->addWidget(secondaryLabel(caption, capitals, false));
   rows_ = new QVBoxLayout(card_);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);
   stack->addWidget(card_);
-  if (!footer.isEmpty()) stack->addWidget(secondaryLabel(footer, 11, QFont::Normal, true));
+  if (!footer.isEmpty()) stack->addWidget(secondaryLabel(footer, systemFont(11), true));
 }
 
 void Group::add(Row* row) { rows_->addWidget(row); }

@@ -16,7 +16,8 @@ enum class Symbol { App, Warning, Check, Phone, Plus, Curtain, More, Screen, Inp
 /// The symbol as an icon of every size, for the tray and for buttons.
 [[nodiscard]] QIcon symbolIcon(Symbol symbol, const QColor& colour = Qt::black);
 
-/// A label showing one symbol, redrawn when the palette changes, named for screen readers.
+/// A label showing one symbol, redrawn when the palette changes. Named for screen readers when it
+/// carries meaning ("Granted"); decoration beside a text that says the same gets no name.
 class SymbolLabel : public QLabel {
  public:
   /// `colourFor` picks the colour from the label's current palette.

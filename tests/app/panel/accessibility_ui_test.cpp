@@ -16,6 +16,9 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 class Accessibility : public test::PromptFixture {};
 
@@ -25,29 +28,45 @@ std::vector<std::string> lines(const QStringList& tree) {
   return all;
 }
 
+/// The named images of a tree, the symbols that carry meaning; decorative ones go unnamed.
+std::vector<std::string> namedImages(const std::vector<std::string>& tree) {
+  std::vector<std::string> named;
+  for (const std::string& line : tree)
+    if (line.starts_with("image|") && line != "image|") named.push_back(line);
+  return named;
+}
+
 TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
   drive.run(QStringLiteral("10.0.0.2:8080"));
   drive.missing(true, false);
-  drive.devices({{QString(64, QLatin1Char('a')), QStringLiteral("Anna's iPhone"), true}});
+  drive.devices({{QString(64, QLatin1Char('a')), QStringLiteral("Anna's iPhone"), true},
+                 {QString(64, QLatin1Char('b')), QStringLiteral("Work iPhone"), false}});
   Panel panel(host, prompt);
   panel.popUp({});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
   const auto tree = lines(test::accessibleTree());
   EXPECT_THAT(tree, AllOf(Contains("label|Vistrelo"), Contains("label|Permission needed"),
                           Contains("label|Anna's iPhone"), Contains("label|Paired"),
-                          Contains("check box|Allowed"), Contains("push button|Options for Anna's iPhone"),
+                          Contains("push button|Options for Anna's iPhone"),
                           Contains("push button|Pair new iPhone\u2026"), Contains("label|Screen capture"),
-                          Contains("image|Missing"), Contains("image|Granted"), Contains("image|iPhone"),
                           Contains("push button|Open Settings"), Contains("check box|Keep computer awake"),
                           Contains("check box|Ask before pairing"), Contains("check box|Closed-lid access"),
                           Contains("check box|Start at login"), Contains("push button|Get Tailscale"),
                           Contains("push button|Restart"), Contains("push button|Quit Vistrelo")))
       << ::testing::PrintToString(tree);
-  // No text, symbol or control goes unnamed (plain containers may), and no name stands in for
-  // a text.
+  // Each phone's switch says which phone; its state says whether it is allowed.
+  EXPECT_THAT(tree, AllOf(Contains("check box|Anna's iPhone"), Contains("check box|Work iPhone"),
+                          Not(Contains("check box|Allowed"))));
+  // Captions are read as the words they are, though drawn in capitals.
+  EXPECT_THAT(tree, AllOf(Contains("label|iPhones"), Contains("label|Permissions"), Contains("label|Options"),
+                          Not(Contains("label|IPHONES"))));
+  // A row's symbol does not repeat its title; the state symbols and the status dot say theirs.
+  EXPECT_THAT(namedImages(tree), UnorderedElementsAre("image|Needs attention", "image|Missing", "image|Granted"));
+  const auto screenCapture = [](const std::string& line) { return line.ends_with("|Screen capture"); };
+  EXPECT_EQ(std::count_if(tree.begin(), tree.end(), screenCapture), 1);
+  // No text or control goes unnamed (plain containers may), and no name stands in for a text.
   for (const std::string& line : tree) {
-    const bool text = line.starts_with("label|") || line.starts_with("push button|") ||
-                      line.starts_with("check box|") || line.starts_with("image|");
+    const bool text = line.starts_with("label|") || line.starts_with("push button|") || line.starts_with("check box|");
     if (text) {
       EXPECT_NE(line.back(), '|') << "unnamed: " << line;
     }
@@ -63,8 +82,9 @@ TEST_F(Accessibility, PromptReadsTheCodeAndWhoAsks) {
   EXPECT_THAT(tree, AllOf(Contains("label|Jo wants to connect"), Contains("label|012  345"),
                           Contains("label|Jo \u00b7 10.0.0.7 \u00b7 location not shared"),
                           Contains("label|Enter this code on your iPhone within 2 minutes."),
-                          Contains("label|2:00"), Contains("push button|Cancel"), Contains("image|iPhone")))
+                          Contains("label|2:00"), Contains("push button|Cancel")))
       << ::testing::PrintToString(tree);
+  EXPECT_THAT(namedImages(tree), IsEmpty());  // the phone above the title is decoration
 }
 
 }  // namespace
