@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,6 +36,7 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kPadding = 14;
 constexpr int kSettleMs = 500;
+constexpr int kStatusLines = 2;
 const QUrl kTailscaleDownload(QStringLiteral("https://tailscale.com/download/linux"));
 
 /// Whether the widget or one of its parents below `top` was hidden on purpose (rather than not
@@ -72,6 +74,23 @@ QString dotMeaning(Tint colour) {
     case Tint::Green: return QObject::tr("Running");
     default: return QObject::tr("Not running");
   }
+}
+
+/// The words as they fit on at most `lines` lines of `width`, the last cut short with "…".
+QString firstLines(const QString& words, const QFont& font, int width, int lines) {
+  QTextLayout layout(words, font);
+  layout.beginLayout();
+  int lastStart = 0;
+  for (int line = 0; line < lines; ++line) {
+    QTextLine next = layout.createLine();
+    if (!next.isValid()) break;
+    next.setLineWidth(width);
+    lastStart = next.textStart();
+  }
+  const bool more = layout.createLine().isValid();
+  layout.endLayout();
+  if (!more) return words;
+  return words.left(lastStart) + QFontMetrics(font).elidedText(words.mid(lastStart), Qt::ElideRight, width);
 }
 
 TextLabel* text(const QString& words, Tone tone = Tone::Primary, int pixels = 13) {
@@ -168,7 +187,8 @@ QWidget* Panel::header() {
   status_ = new TextLabel({}, systemFont(11), Tone::Secondary);
   status_->setTextFormat(Qt::RichText);
   wrapAcrossWidth(*status_);
-  status_->setMaximumHeight(2 * QFontMetrics(status_->font()).lineSpacing() + 2);
+  status_->setMaximumHeight(kStatusLines * QFontMetrics(status_->font()).lineSpacing() + 2);
+  status_->installEventFilter(this);  // the words are cut to the lines at its width
   auto* line = new QWidget;
   auto* lineLayout = new QHBoxLayout(line);
   lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -196,12 +216,21 @@ void Panel::refreshHeader() {
   dot_ = status.dot;
   dotLabel_->setPixmap(dotPixmap(tint(dot_, palette()), devicePixelRatioF()));
   dotLabel_->setAccessibleName(dotMeaning(dot_));
-  QString rich = status.text.toHtmlEscaped();
+  // A long error shows its first lines and reads whole to a screen reader and in its tooltip.
+  const int width = status_->contentsRect().width();
+  const QString shown = width > 0 ? firstLines(status.text, status_->font(), width, kStatusLines) : status.text;
+  QString rich = shown.toHtmlEscaped();
   if (!status.address.isEmpty())
     rich += QStringLiteral("<span style=\"font-family:'%1'\">%2</span>")
                 .arg(monospacedFont(11).family(), status.address.toHtmlEscaped());
   status_->setText(rich);
   status_->setAccessibleName(status.text + status.address);
+  status_->setToolTip(shown == status.text ? QString() : status.text);
+}
+
+bool Panel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == status_ && event->type() == QEvent::Resize) refreshHeader();
+  return QWidget::eventFilter(watched, event);
 }
 
 QString Panel::statusText() const { return status_->accessibleName(); }

@@ -46,6 +46,9 @@ class PanelTest : public test::PromptFixture {
   }
 };
 
+const QString kLongError = QStringLiteral(
+    "Error: listener accept failed: Too many open files, as the server already holds every descriptor this account "
+    "may open (1024)");
 const QString kAnna(64, QLatin1Char('a')), kWork(64, QLatin1Char('b'));
 const QList<Device> kTwoDevices{{kAnna, QStringLiteral("Anna's iPhone"), true},
                                 {kWork, QStringLiteral("Work iPhone"), false}};
@@ -88,6 +91,7 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
     screenshot(QStringLiteral("panel-failed"), theme, [](test::HostDriver& drive) {
       drive.fail(QStringLiteral("Error: port 8080 is in use (another Vistrelo running?)"));
     });
+    screenshot(QStringLiteral("panel-failed-long-error"), theme, [](test::HostDriver& drive) { drive.fail(kLongError); });
     screenshot(QStringLiteral("panel-pairing"), theme, [](test::HostDriver& drive) {
       drive.run(QStringLiteral("192.168.1.20:8080"));
       drive.devices({kTwoDevices.first(), {kWork, kLongName, false}});
@@ -138,6 +142,22 @@ TEST_F(PanelTest, HeaderFollowsTheHost) {
   drive.fail(QStringLiteral("Error: port in use"));
   EXPECT_EQ(panel->statusText(), QStringLiteral("Error: port in use"));
   EXPECT_EQ(panel->dot(), Tint::Red);
+}
+
+TEST_F(PanelTest, ALongErrorShowsTwoLinesEndingInAnEllipsisAndReadsWhole) {
+  const QString& error = kLongError;
+  auto panel = openPanel();
+  drive.fail(error);
+  ASSERT_EQ(panel->statusText(), error);
+  // The header grows to its two lines once the layouts have settled.
+  EXPECT_TRUE(test::waitUntil([&] { return test::clippedTexts(*panel).isEmpty(); }, std::chrono::seconds(2)))
+      << ::testing::PrintToString(test::clippedTexts(*panel));
+  QList<QLabel*> status;
+  for (QLabel* label : panel->findChildren<QLabel*>())
+    if (label->accessibleName() == error) status << label;
+  ASSERT_EQ(status.size(), 1);
+  EXPECT_TRUE(status.first()->text().endsWith(QStringLiteral("\u2026"))) << status.first()->text().toStdString();
+  EXPECT_EQ(status.first()->toolTip(), error);
 }
 
 TEST_F(PanelTest, PairingRowCountsDownFromTheWindowsStart) {
