@@ -8,7 +8,6 @@ namespace vistrelo {
 
 Spinner::Spinner(QWidget* parent) : QWidget(parent) {
   setFixedSize(sizeHint());
-  setAccessibleName(QObject::tr("Waiting"));
   timer_.setInterval(80);
   connect(&timer_, &QTimer::timeout, this, [this] {
     angle_ = (angle_ + 30) % 360;

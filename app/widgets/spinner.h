@@ -1,5 +1,6 @@
 #pragma once
-// A small turning arc that says "waiting", drawn only while it is visible.
+// A small turning arc that says "waiting", drawn only while it is visible. Decoration beside the
+// words that say what is awaited, so screen readers are not given it.
 
 #include <QTimer>
 #include <QWidget>

@@ -18,6 +18,7 @@ using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
 class Accessibility : public test::PromptFixture {};
@@ -72,6 +73,13 @@ TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
     }
     EXPECT_NE(line, "label|Status");
   }
+
+  // While pairing, the spinner does not repeat the words beside it.
+  drive.openPairing(QDateTime::currentDateTime());
+  const auto pairing = lines(test::accessibleTree());
+  EXPECT_THAT(pairing, AllOf(Contains(StartsWith("label|Waiting for your iPhone\u2026 (")), Contains("push button|Cancel"),
+                             Not(Contains(StartsWith("filler|Waiting")))))
+      << ::testing::PrintToString(pairing);
 }
 
 TEST_F(Accessibility, PromptReadsTheCodeAndWhoAsks) {
