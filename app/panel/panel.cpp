@@ -384,7 +384,10 @@ void Panel::buildOptions() {
 void Panel::refreshRemoteAccess() {
   QWidget* trail;
   if (const std::optional<QString> vpn = host_.vpnAddress()) {
-    trail = hstack({dotLabel(Tint::Green, QObject::tr("Connected")), text(QObject::tr("Tailscale \u00b7 %1").arg(*vpn), Tone::Secondary, 12)}, 5);
+    auto* address = text(QObject::tr("Tailscale \u00b7 %1").arg(*vpn), Tone::Secondary, 12);
+    wrapAcrossWidth(*address);  // the address on a line of its own where the words are long
+    address->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    trail = hstack({dotLabel(Tint::Green, QObject::tr("Connected")), address}, 5);
   } else {
     auto* get = new LinkButton(QObject::tr("Get Tailscale"), 12, &secondaryText);
     get->setObjectName(QStringLiteral("getTailscale"));

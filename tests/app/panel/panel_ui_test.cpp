@@ -87,6 +87,7 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
       drive.run(QStringLiteral("192.168.1.20:8080"));
       drive.devices(kTwoDevices, {{kAnna, QDateTime::currentMSecsSinceEpoch() / 1000.0 - 5 * 60}});
       drive.curtain(true);
+      drive.recorder->addresses = {0x64656667};  // on Tailscale as 100.101.102.103
     });
     screenshot(QStringLiteral("panel-failed"), theme, [](test::HostDriver& drive) {
       drive.fail(QStringLiteral("Error: port 8080 is in use (another Vistrelo running?)"));
