@@ -5,8 +5,10 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vistrelo {
@@ -52,9 +54,25 @@ Window topLevelOf(Display* display, Window window) {
   }
 }
 
+// A window its client unmapped stays the window manager's until the manager takes WM_STATE away
+// or sets it to Withdrawn (ICCCM 4.1.4): mapped again before that, while the manager is still
+// unframing it, the map can be lost and the window stays unmapped although Qt shows it. A loaded
+// window manager takes a moment for that; the wait is bounded so a stuck one cannot hang the app.
+void waitUntilWithdrawn(Display* display, Window window) {
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  for (;;) {
+    XSync(display, False);
+    const auto state = listProperty(display, window, "WM_STATE", wmState);
+    if (state.empty() || state.front() == WithdrawnState || std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 void prepareCoveringWindow(Display* display, unsigned long window) {
+  waitUntilWithdrawn(display, window);
   const unsigned long everyDesktop = 0xFFFFFFFF;
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&everyDesktop), 1);

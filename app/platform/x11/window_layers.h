@@ -8,8 +8,8 @@ struct _XDisplay;
 
 namespace vistrelo {
 
-/// Before the window is first mapped: on every desktop, in the above layer, kept out of task
-/// bars and pagers.
+/// Before the window is mapped: on every desktop, in the above layer, kept out of task bars and
+/// pagers; a window mapped before is first left to the window manager until it has let it go.
 void prepareCoveringWindow(_XDisplay* display, unsigned long window);
 
 /// Once the window manager manages it: restacked just below the lowest dock (a dock that reserves
