@@ -1,6 +1,9 @@
 // The tray app: one Host that supervises the server, its icon in the system tray with the panel,
 // and the pairing prompt.
 
+#include <cstdio>
+#include <string_view>
+
 #include <QApplication>
 
 #include "app/curtain/curtain_windows.h"
@@ -15,7 +18,45 @@
 #include "app/prompt/tile_loader.h"
 #include "app/system/quit_signals.h"
 
+namespace {
+
+constexpr const char* help =
+    "Usage: vistrelo [--help | --version]\n"
+    "\n"
+    "Lets a paired phone see and control this computer. Vistrelo shows an icon in the system tray\n"
+    "and runs vistrelo-server, which serves the screen to the phones, starting it again a second\n"
+    "after it ends. The icon's panel shows the server's state and the paired phones, pairs a new\n"
+    "phone with a six-digit code and holds the options. Started while it runs, Vistrelo opens the\n"
+    "panel of the one already running.\n"
+    "\n"
+    "Files:\n"
+    "  ~/.config/Vistrelo/Vistrelo.conf         the options\n"
+    "  ~/.config/autostart/vistrelo.desktop     present while \"Start at login\" is on\n"
+    "  ~/.local/share/vistrelo                  the server's identity and the paired phones\n"
+    "  ~/.local/state/vistrelo/vistrelo.log     the server's status lines\n"
+    "  ~/.cache/vistrelo                        map tiles of the pairing prompt\n"
+    "  XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME move them.\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY    the X display to show on and to serve\n"
+    "  The server's own variables (see vistrelo-server --help) are passed on to it.\n";
+
+// Answered before Qt starts, so they need no display: the manual page is made from them.
+int answerInformation(std::string_view argument) {
+  if (argument == "--version") {
+    std::puts("vistrelo " VISTRELO_VERSION);
+    return 0;
+  }
+  std::fputs(help, stdout);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version")) {
+    return answerInformation(argv[1]);
+  }
   // The application name is also every window's X11 class, by which the server's capture
   // leaves the app's windows out of the stream.
   QApplication::setOrganizationName(QStringLiteral("Vistrelo"));

@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* usage =
     "Usage: vistrelo-server [PORT]\n"
-    "       vistrelo-server devices | allow DEVICE | block DEVICE | remove DEVICE\n"
-    "       vistrelo-server --selftest | --help | --version\n";
+    "  or:  vistrelo-server devices | allow DEVICE | block DEVICE | remove DEVICE\n"
+    "  or:  vistrelo-server --selftest | --help | --version\n";
 
 constexpr const char* help =
     "\n"

@@ -23,12 +23,12 @@ using namespace vistrelo::phone;
 
 constexpr const char* synopsis =
     "Usage: vistrelo-phone pair HOST:PORT [--code CODE] [--name NAME] [--loc LAT,LON]\n"
-    "       vistrelo-phone hello HOST:PORT\n"
-    "       vistrelo-phone input HOST:PORT JSON\n"
-    "       vistrelo-phone snapshot HOST:PORT FILE\n"
-    "       vistrelo-phone list\n"
-    "       vistrelo-phone forget HOST:PORT\n"
-    "       vistrelo-phone --help\n";
+    "  or:  vistrelo-phone hello HOST:PORT\n"
+    "  or:  vistrelo-phone input HOST:PORT JSON\n"
+    "  or:  vistrelo-phone snapshot HOST:PORT FILE\n"
+    "  or:  vistrelo-phone list\n"
+    "  or:  vistrelo-phone forget HOST:PORT\n"
+    "  or:  vistrelo-phone --help | --version\n";
 
 constexpr const char* details =
     "\n"
@@ -232,6 +232,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h" ||
                     std::string_view(argv[1]) == "help")) {
     std::cout << synopsis << details;
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "vistrelo-phone " VISTRELO_VERSION "\n";
     return 0;
   }
   auto command = parseCommand(argc, argv);

@@ -4,6 +4,7 @@
 //   vistrelo-lid set 0|1  removes or writes our logind drop-in and has logind reload it;
 //                         run as root, through pkexec. Exit status 3: the drop-in is as
 //                         asked, but logind did not reload it (no systemd, or systemctl failed)
+//   vistrelo-lid --help | --version
 // VISTRELO_LID_ROOT names another root folder for the configuration and for systemctl (for
 // tests); pkexec drops it from the environment and sets PKEXEC_UID, so the privileged run always
 // works on the machine's own /etc and runs its own systemctl.
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "app/system/lid/logind_config.h"
@@ -46,9 +48,45 @@ bool reloadLogind(const std::filesystem::path& root) {
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int usage() {
-  std::fputs("usage: vistrelo-lid [set 0|1]\n", stderr);
+constexpr const char* usage =
+    "Usage: vistrelo-lid [set 0|1]\n"
+    "  or:  vistrelo-lid --help | --version\n";
+
+constexpr const char* help =
+    "\n"
+    "The closed-lid setting of Vistrelo: whether logind ignores the lid switch, so the computer\n"
+    "keeps running with its lid closed.\n"
+    "\n"
+    "Commands:\n"
+    "  (none)     print \"SleepDisabled 1\" when logind ignores the lid switch, else\n"
+    "             \"SleepDisabled 0\"\n"
+    "  set 1      write the logind drop-in that ignores the lid switch and have logind reload\n"
+    "  set 0      remove that drop-in and have logind reload\n"
+    "  The set commands need root; the Vistrelo app runs them through pkexec.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when the drop-in cannot be changed; 2 for a command line that\n"
+    "makes no sense; 3 when the drop-in is as asked but logind did not reload it, so it counts\n"
+    "from logind's next start.\n"
+    "\n"
+    "Files:\n"
+    "  /etc/systemd/logind.conf.d/90-vistrelo-lid.conf   the drop-in (HandleLidSwitch=ignore)\n";
+
+int misused() {
+  std::fputs(usage, stderr);
   return 2;
+}
+
+// --help and --version, when the command line is one of them.
+std::optional<int> answerInformation(std::string_view argument) {
+  if (argument == "--help") {
+    std::printf("%s%s", usage, help);
+    return 0;
+  }
+  if (argument == "--version") {
+    std::puts("vistrelo-lid " VISTRELO_VERSION);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -61,9 +99,12 @@ int main(int argc, char** argv) {
     std::printf("SleepDisabled %d\n", vistrelo::lidSwitchIgnored(root) ? 1 : 0);
     return 0;
   }
+  if (argc == 2) {
+    if (const auto status = answerInformation(argv[1])) return *status;
+  }
   if (argc != 3 || std::string_view(argv[1]) != "set" ||
       (std::string_view(argv[2]) != "0" && std::string_view(argv[2]) != "1")) {
-    return usage();
+    return misused();
   }
   const bool on = argv[2][0] == '1';
   if (const auto why = vistrelo::setLidSwitchIgnored(root, on)) {
