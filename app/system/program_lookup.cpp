@@ -7,7 +7,7 @@ namespace vistrelo {
 
 std::optional<QString> findProgram(const QString& name, const QString& appFolder) {
   const QDir folder(appFolder);
-  for (const auto& candidate : {folder.filePath(name), folder.filePath(QStringLiteral("../lib/vistrelo/") + name)}) {
+  for (const auto& candidate : {folder.filePath(name), folder.filePath(QStringLiteral("../libexec/vistrelo/") + name)}) {
     const QFileInfo file(candidate);
     if (file.isFile() && file.isExecutable()) return file.canonicalFilePath();
   }

@@ -104,13 +104,13 @@ TEST(HelpPages, ShipBesideTheAppAndSayWhatIsMissing) {
 TEST(ProgramLookup, BesideTheAppElseInItsPrivateFolder) {
   TempFolder prefix;
   std::filesystem::create_directories(prefix.path() / "bin");
-  std::filesystem::create_directories(prefix.path() / "lib/vistrelo");
+  std::filesystem::create_directories(prefix.path() / "libexec/vistrelo");
   const auto bin = QString::fromStdString((prefix.path() / "bin").string());
   EXPECT_FALSE(findProgram("vistrelo-server", bin));
-  putFile(prefix.path() / "lib/vistrelo/vistrelo-server", "#!/bin/sh\n");
+  putFile(prefix.path() / "libexec/vistrelo/vistrelo-server", "#!/bin/sh\n");
   EXPECT_FALSE(findProgram("vistrelo-server", bin)) << "not executable";
-  std::filesystem::permissions(prefix.path() / "lib/vistrelo/vistrelo-server", std::filesystem::perms(0755));
-  EXPECT_EQ(findProgram("vistrelo-server", bin), QString::fromStdString((prefix.path() / "lib/vistrelo/vistrelo-server").string()));
+  std::filesystem::permissions(prefix.path() / "libexec/vistrelo/vistrelo-server", std::filesystem::perms(0755));
+  EXPECT_EQ(findProgram("vistrelo-server", bin), QString::fromStdString((prefix.path() / "libexec/vistrelo/vistrelo-server").string()));
   putFile(prefix.path() / "bin/vistrelo-server", "#!/bin/sh\n");
   std::filesystem::permissions(prefix.path() / "bin/vistrelo-server", std::filesystem::perms(0755));
   EXPECT_EQ(findProgram("vistrelo-server", bin), QString::fromStdString((prefix.path() / "bin/vistrelo-server").string()));
