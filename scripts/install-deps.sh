@@ -15,6 +15,7 @@ packages=(
   openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi
   avahi-daemon avahi-utils dbus iproute2 curl
   libgeonames-dev fonts-quicksand x11-utils
+  librsvg2-bin help2man
 )
 if [ "${1:-}" = "--with-bench" ]; then
   packages+=(nginx-light ffmpeg)
