@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what it needs, builds, runs the suite, then runs it again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target for 30 seconds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, builds the Debian packages and checks them in
+# a fresh Debian 12 root, then runs each fuzz target for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,5 +17,8 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "${retry[@]}
 scripts/build.sh build-asan -DVISTRELO_SANITIZE=ON -DVISTRELO_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 "${retry[@]}"
+
+scripts/package.sh
+scripts/package-check.sh
 
 scripts/fuzz.sh 30
