@@ -43,10 +43,10 @@ cleanup() {
   started=$(jobs -p)
   [ -z "$started" ] || { kill $started 2>/dev/null; wait $started 2>/dev/null; } || true
   if [ -n "$root" ]; then
-    for mount in dev/pts dev sys proc var/cache/apt/archives; do
+    for mount in dev/pts dev sys proc var/cache/apt/archives ""; do
       if mountpoint -q "$root/$mount"; then umount -l "$root/$mount"; fi
     done
-    rm -rf --one-file-system "$root"
+    rmdir "$root"
   fi
   rm -rf "$work"
 }
@@ -67,6 +67,9 @@ fi
 
 say "installing into a copy of $pristine"
 root=$(mktemp -d "$cache/run.XXXXXX")
+# In memory (about 1 GB once installed): unpacking into it and throwing it away take no disk
+# writes, which on a busy machine cost a minute each.
+mount -t tmpfs -o mode=755 vistrelo-check "$root"
 cp -a "$pristine/." "$root/"
 # This machine's sources (its mirror, its security updates) in place of debootstrap's.
 if [ -f /etc/apt/sources.list.d/debian.sources ]; then
