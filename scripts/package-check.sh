@@ -105,6 +105,18 @@ files() {
 
 # A step's output is shown when it fails.
 quietly() { "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log"; return 1; }; }
+# Waits, 30 seconds at the most, until the command after the process id succeeds; gives up at
+# once when that process has ended.
+await() {
+  local process=$1
+  shift
+  for _ in $(seq 300); do
+    "$@" && return 0
+    kill -0 "$process" 2>/dev/null || break
+    sleep 0.1
+  done
+  "$@"
+}
 quietly inside apt-get update
 # What the check itself uses, installed first so that its files count as the root's own.
 quietly inside apt-get install -y --no-install-recommends curl man-db xvfb xauth
@@ -117,9 +129,8 @@ for program in vistrelo vistrelo-server vistrelo-phone /usr/libexec/vistrelo/vis
 done
 [ "$(inside vistrelo-server --selftest)" = "selftest ok" ] || fail "vistrelo-server --selftest did not pass"
 for page in vistrelo vistrelo-server vistrelo-phone vistrelo-lid; do
-  inside env MANPAGER=cat MANWIDTH=80 man "$page" 2>&1 | grep -q . || fail "man $page shows nothing"
+  inside env MANPAGER=cat MANWIDTH=80 man "$page" | grep -q '^NAME' || fail "man $page shows no manual page"
 done
-inside test -x /usr/libexec/vistrelo/vistrelo-lid || fail "vistrelo-lid is not where the polkit action names it"
 grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/vistrelo/vistrelo-lid</annotate>' \
   "$root/usr/share/polkit-1/actions/org.vistrelo.lid.policy" || fail "the polkit action does not name vistrelo-lid"
 
@@ -134,13 +145,9 @@ say "the server answers GET /hello"
 mkdir -p "$root/tmp/home"
 inside vistrelo-server 0 >"$work/server.log" 2>&1 &
 server=$!
-address=
-for _ in $(seq 300); do
-  address=$(grep -o -m1 'https://[0-9.]*:[0-9]*' "$work/server.log" || true)
-  [ -z "$address" ] && kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$address" ] || { cat "$work/server.log"; fail "the server printed no address"; }
+await "$server" grep -qs 'https://[0-9.]*:[0-9]' "$work/server.log" ||
+  { cat "$work/server.log"; fail "the server printed no address"; }
+address=$(grep -o -m1 'https://[0-9.]*:[0-9]*' "$work/server.log")
 port=${address##*:}
 hello=$(inside curl -sk --tlsv1.3 "https://127.0.0.1:$port/hello") || { cat "$work/server.log"; fail "GET /hello failed"; }
 printf '%s\n' "$hello"
@@ -151,22 +158,15 @@ wait "$server" || true
 say "the installed app starts the installed server"
 inside Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x800x24 >"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break
-  sleep 0.1
-done
+await "$xvfb" test -s "$work/display" || fail "Xvfb did not start"
 display=$(head -1 "$work/display")
-[ -n "$display" ] || fail "Xvfb did not start"
 inside env DISPLAY=":$display" vistrelo >"$work/app.log" 2>&1 &
 app=$!
 log=$root/tmp/home/.local/state/vistrelo/vistrelo.log
 # The server's first line, in the app's log: the app found the server and started it (on port
 # 8080, which may be taken on this machine; the server's other lines are its own tests' concern).
-for _ in $(seq 300); do
-  grep -qs '^Certificate fingerprint: ' "$log" || ! kill -0 "$app" 2>/dev/null && break
-  sleep 0.1
-done
-grep -qs '^Certificate fingerprint: ' "$log" || { cat "$work/app.log" "$log"; fail "the app did not start the server"; }
+await "$app" grep -qs '^Certificate fingerprint: ' "$log" ||
+  { cat "$work/app.log" "$log"; fail "the app did not start the server"; }
 grep -m1 '^Certificate fingerprint: ' "$log"
 kill "$app"
 wait "$app" || true
