@@ -17,6 +17,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
@@ -86,11 +87,12 @@ TEST_F(Accessibility, PromptReadsTheCodeAndWhoAsks) {
   drive.pairFrom(QStringLiteral("10.0.0.7"), std::nullopt);
   drive.pair(QStringLiteral("012345"), QStringLiteral("Jo"));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(prompt.card(), 20000));
+  // The countdown may tick between the prompt's showing and the reading of the tree.
   const auto tree = lines(test::accessibleTree());
   EXPECT_THAT(tree, AllOf(Contains("label|Jo wants to connect"), Contains("label|012  345"),
                           Contains("label|Jo \u00b7 10.0.0.7 \u00b7 location not shared"),
                           Contains("label|Enter this code on your iPhone within 2 minutes."),
-                          Contains("label|2:00"), Contains("push button|Cancel")))
+                          Contains(MatchesRegex("label\\|[12]:[0-5][0-9]")), Contains("push button|Cancel")))
       << ::testing::PrintToString(tree);
   EXPECT_THAT(namedImages(tree), IsEmpty());  // the phone above the title is decoration
 }
