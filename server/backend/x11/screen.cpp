@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "server/backend/x11/desktop_scale.h"
-#include "server/backend/x11/x11_errors.h"
 #include "base/x11/display_problem.h"
+#include "server/backend/x11/app_windows.h"
+#include "server/backend/x11/desktop_scale.h"
+#include "server/backend/x11/root_background.h"
+#include "server/backend/x11/x11_errors.h"
 #include "server/capture/cursor_overlay.h"
 
 // Xlib last: its macros (Status, None, Bool) would clash with the names above.
@@ -32,39 +34,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto frameInterval = std::chrono::microseconds(1'000'000 / 30);
-constexpr int appSearchDepth = 3;  // a client window sits at most this deep inside its frame
 
 Rect clampToScreen(Rect r, int screenWidth, int screenHeight) {
   int left = std::max(r.x, 0), top = std::max(r.y, 0);
   int right = std::min(r.x + r.width, screenWidth), bottom = std::min(r.y + r.height, screenHeight);
   return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
-}
-
-bool hasAppClass(::Display* dpy, Window window) {
-  XClassHint hint{};
-  if (!XGetClassHint(dpy, window, &hint)) return false;
-  bool app = hint.res_class && std::string_view(hint.res_class) == appWindowClass;
-  XFree(hint.res_name);
-  XFree(hint.res_class);
-  return app;
-}
-
-std::vector<Window> children(::Display* dpy, Window window) {
-  Window root = 0, parent = 0, *list = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(dpy, window, &root, &parent, &list, &count)) return {};
-  std::vector<Window> result(list, list + count);
-  XFree(list);
-  return result;
-}
-
-// The app's window itself, or a window-manager frame that holds one.
-bool holdsAppWindow(::Display* dpy, Window window, int depth) {
-  if (hasAppClass(dpy, window)) return true;
-  if (depth == 0) return false;
-  for (auto child : children(dpy, window))
-    if (holdsAppWindow(dpy, child, depth - 1)) return true;
-  return false;
 }
 
 bool viewable(::Display* dpy, Window window, XWindowAttributes& attributes) {
@@ -124,7 +98,7 @@ class X11Screen final : public Screen {
     XCompositeRedirectSubwindows(dpy_, root, CompositeRedirectAutomatic);
     redirected_ = true;
     XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
-    excluded_ = appWindows();
+    excluded_ = appTopLevels(dpy_);
     if (trap.failed()) return "the X server refused the capture setup";
     if (pipe(wake_) != 0) return "no wake-up pipe";
     thread_ = std::thread([this] { run(); });
@@ -222,6 +196,7 @@ class X11Screen final : public Screen {
       freeScaling();
       if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
       if (canvas_) XFreePixmap(dpy_, canvas_);
+      background_.reset();
       if (redirected_) XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
       if (damage_) XDamageDestroy(dpy_, damage_);
       if (attached_) XShmDetach(dpy_, &shm_);
@@ -247,7 +222,7 @@ class X11Screen final : public Screen {
     while (!stopping_) {
       if (!drainEvents(dirty)) return;
       if (refilterWanted_.exchange(false)) {
-        excluded_ = appWindows();
+        excluded_ = appTopLevels(dpy_);
         dirty = true;
       }
       bool cursor = cursor_;
@@ -340,21 +315,14 @@ class X11Screen final : public Screen {
                picture);
   }
 
-  std::vector<Window> appWindows() {
-    std::vector<Window> found;
-    for (auto window : children(dpy_, DefaultRootWindow(dpy_)))
-      if (holdsAppWindow(dpy_, window, appSearchDepth)) found.push_back(window);
-    return found;
-  }
-
   bool hidingAppWindow() {
     XWindowAttributes attributes;
     return std::any_of(excluded_.begin(), excluded_.end(),
                        [&](Window window) { return viewable(dpy_, window, attributes); });
   }
 
-  // The screen as it would look without the app's windows: every other top-level window's own
-  // pixmap, bottom to top, over black.
+  // The screen as it would look without the app's windows: the desktop's background, then every
+  // other top-level window's own pixmap, bottom to top.
   bool compose() {
     int screen = DefaultScreen(dpy_);
     auto* format = XRenderFindVisualFormat(dpy_, DefaultVisual(dpy_, screen));
@@ -363,12 +331,13 @@ class X11Screen final : public Screen {
       canvas_ = XCreatePixmap(dpy_, DefaultRootWindow(dpy_), rect_.width, rect_.height, DefaultDepth(dpy_, screen));
       canvasPicture_ = XRenderCreatePicture(dpy_, canvas_, format, 0, nullptr);
       if (scaling()) shrink(canvasPicture_, frame_, 0, 0);
+      background_ = std::make_unique<RootBackground>(dpy_);
     }
-    XRenderColor black{0, 0, 0, 0xffff};
-    XRenderFillRectangle(dpy_, PictOpSrc, canvasPicture_, &black, 0, 0, rect_.width, rect_.height);
-    for (auto window : children(dpy_, DefaultRootWindow(dpy_))) {
+    background_->draw(canvasPicture_, rect_);
+    for (auto window : topLevels(dpy_)) {
       XWindowAttributes a;
-      if (std::find(excluded_.begin(), excluded_.end(), window) != excluded_.end() || !viewable(dpy_, window, a))
+      if (window == background_->window() || std::find(excluded_.begin(), excluded_.end(), window) != excluded_.end() ||
+          !viewable(dpy_, window, a))
         continue;
       auto* windowFormat = XRenderFindVisualFormat(dpy_, a.visual);
       if (!windowFormat) continue;
@@ -400,6 +369,7 @@ class X11Screen final : public Screen {
   int randrEvent_ = 0;
   Pixmap canvas_ = 0;
   Picture canvasPicture_ = 0;
+  std::unique_ptr<RootBackground> background_;  // made with the canvas
   Picture rootPicture_ = 0;    // the screen as a scaling source; only while the server scales
   Pixmap scaled_ = 0;
   Picture scaledPicture_ = 0;

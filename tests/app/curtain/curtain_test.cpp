@@ -14,7 +14,11 @@
 
 #include "app/curtain/curtain_windows.h"
 #include "app/host/host.h"
+#include "app/panel/panel.h"
+#include "app/panel/tray.h"
 #include "app/platform/x11/x11_stacking.h"
+#include "app/prompt/pair_prompt.h"
+#include "app/prompt/tile_loader.h"
 #include "base/crypto.h"
 #include "tests/app/support/fake_services.h"
 #include "tests/app/support/qt_wait.h"
@@ -120,6 +124,13 @@ class Curtain : public ::testing::Test {
 };
 
 TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
+  // The app's icon in the tray, as the app shows it: the tray's panel holds a window of the app.
+  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
+  PairPrompt prompt{*host, stacking, tiles, {}};
+  Panel panel{*host, prompt};
+  Tray tray(*host, panel);
+  ASSERT_TRUE(tray.hasIcon());
+  ASSERT_TRUE(waitUntil([&] { return tray.icon()->geometry().topLeft() != QPoint(0, 0); }));
   Below below;
   ASSERT_TRUE(below.lines().contains("shown"));
   TlsClient viewer(port);
@@ -147,6 +158,12 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
   ASSERT_FALSE(picture.isNull());
   picture.save(QStringLiteral(VISTRELO_SCREENSHOTS "/curtain-stream") + scaleSuffix() + QStringLiteral(".png"));
   EXPECT_TRUE(near(picture.pixelColor(inBelow), red));
+  // Beneath it the desktop's background, never the curtain; and the tray's panel as the screen
+  // shows it, since it stands above the curtain there.
+  EXPECT_TRUE(near(picture.pixelColor(picture.width() / 2, picture.height() / 5), desktop));
+  const QPoint inTray(covered.width() - 110, 14);
+  EXPECT_FALSE(near(picture.pixelColor(inTray), Qt::black)) << "the tray's panel is left out";
+  EXPECT_TRUE(near(picture.pixelColor(inTray), covered.pixelColor(inTray)));
 
   // Clicks pass through the curtain to the window below.
   QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(inBelow.x()), QString::number(inBelow.y()), "click", "1"});

@@ -31,7 +31,7 @@ struct Colour {
   int r, g, b;
 };
 constexpr Colour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0}, magenta{255, 0, 255},
-    grey{128, 128, 128};
+    grey{128, 128, 128}, teal{0, 128, 128}, white{255, 255, 255};
 
 bool near(Colour a, Colour b, int tolerance = 40) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -58,12 +58,16 @@ class Painter {
   ~Painter() {
     for (auto w : windows_) XDestroyWindow(dpy_, w);
     XDeleteProperty(dpy_, root(), XA_RESOURCE_MANAGER);
+    XDeleteProperty(dpy_, root(), XInternAtom(dpy_, "_XROOTPMAP_ID", False));
+    for (auto p : pixmaps_) XFreePixmap(dpy_, p);
+    XSetWindowBackgroundPixmap(dpy_, root(), None);
+    XClearWindow(dpy_, root());
     XCloseDisplay(dpy_);
   }
 
   Window window(int x, int y, int w, int h, Colour c, const char* windowClass = nullptr, Window parent = 0) {
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = static_cast<unsigned long>(c.r << 16 | c.g << 8 | c.b);
+    attributes.background_pixel = pixel(c);
     attributes.override_redirect = True;
     auto window = XCreateWindow(dpy_, parent ? parent : root(), x, y, w, h, 0, CopyFromParent, InputOutput,
                                 CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
@@ -85,6 +89,27 @@ class Painter {
     window(800, 450, 800, 450, yellow);
   }
 
+  // The root's own background, as xsetroot -solid sets it.
+  void rootColour(Colour c) {
+    XSetWindowBackground(dpy_, root(), pixel(c));
+    XClearWindow(dpy_, root());
+    XSync(dpy_, False);
+  }
+
+  // A wallpaper published the way desktops do, which the root itself does not show.
+  void wallpaper(Colour c) {
+    int screen = DefaultScreen(dpy_);
+    auto pixmap = XCreatePixmap(dpy_, root(), 64, 64, DefaultDepth(dpy_, screen));
+    pixmaps_.push_back(pixmap);
+    auto gc = XCreateGC(dpy_, pixmap, 0, nullptr);
+    XSetForeground(dpy_, gc, pixel(c));
+    XFillRectangle(dpy_, pixmap, gc, 0, 0, 64, 64);
+    XFreeGC(dpy_, gc);
+    XChangeProperty(dpy_, root(), XInternAtom(dpy_, "_XROOTPMAP_ID", False), XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    XSync(dpy_, False);
+  }
+
   Colour shown(int x, int y) {
     auto* image = XGetImage(dpy_, root(), x, y, 1, 1, AllPlanes, ZPixmap);
     auto pixel = XGetPixel(image, 0, 0);
@@ -103,8 +128,10 @@ class Painter {
 
  private:
   Window root() { return DefaultRootWindow(dpy_); }
+  static unsigned long pixel(Colour c) { return static_cast<unsigned long>(c.r << 16 | c.g << 8 | c.b); }
   ::Display* dpy_;
   std::vector<Window> windows_;
+  std::vector<Pixmap> pixmaps_;
 };
 
 // Copies of the frames a grab delivers, for the test thread to wait on.
@@ -356,6 +383,34 @@ TEST_F(Streamed, TheAppsWindowsAreLeftOutOfAScaledPictureToo) {
   EXPECT_EQ(picture->width, 800);
   EXPECT_TRUE(near(picture->at(600, 340), yellow));
   EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
+}
+
+// Under the curtain the phone sees the desktop as it is: its background, and a panel that holds
+// the app's tray icon, over which the curtain stands as the window manager keeps docks above it.
+TEST_F(Streamed, UnderTheAppsWindowsTheDesktopBackgroundAndAPanelHoldingTheIconShow) {
+  struct Case {
+    const char* name;
+    std::function<void(Painter&)> paint;
+  };
+  const Case cases[] = {
+      {"a root colour", [](Painter& p) { p.rootColour(teal); }},
+      {"a wallpaper over another root colour", [](Painter& p) { p.rootColour(white); p.wallpaper(teal); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Painter painter;
+    c.paint(painter);
+    painter.window(0, 0, 1600, 900, magenta, "Vistrelo");
+    auto panel = painter.window(0, 0, 1600, 40, grey, "Panel");
+    painter.window(1560, 4, 32, 32, blue, "Vistrelo", panel);
+    auto capturer = begin();
+    auto picture = pictureWhere([](const Picture& p) { return !near(p.at(800, 450), magenta); });
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(near(picture->at(800, 450), teal));
+    EXPECT_TRUE(near(picture->at(700, 20), grey));
+    EXPECT_TRUE(near(picture->at(1576, 20), blue)) << "the icon stays in its panel";
+    EXPECT_TRUE(near(painter.shown(800, 450), magenta, 0));
+  }
 }
 
 TEST_F(Streamed, RefilterPicksUpAppWindowsMadeLater) {
