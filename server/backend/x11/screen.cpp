@@ -95,8 +95,7 @@ class X11Screen final : public Screen {
     XErrorTrap trap(dpy_);
     if (!makeImage()) return "shared memory not available";
     damage_ = XDamageCreate(dpy_, root, XDamageReportNonEmpty);
-    XCompositeRedirectSubwindows(dpy_, root, CompositeRedirectAutomatic);
-    redirected_ = true;
+    XSelectInput(dpy_, root, SubstructureNotifyMask);
     XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
     excluded_ = appTopLevels(dpy_);
     if (trap.failed()) return "the X server refused the capture setup";
@@ -194,10 +193,7 @@ class X11Screen final : public Screen {
   void release() {
     if (dpy_ && !lost_) {
       freeScaling();
-      if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
-      if (canvas_) XFreePixmap(dpy_, canvas_);
-      background_.reset();
-      if (redirected_) XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
+      redirect(false);
       if (damage_) XDamageDestroy(dpy_, damage_);
       if (attached_) XShmDetach(dpy_, &shm_);
       XSync(dpy_, False);
@@ -221,8 +217,9 @@ class X11Screen final : public Screen {
     bool dirty = true, drawnCursor = cursor_;
     while (!stopping_) {
       if (!drainEvents(dirty)) return;
-      if (refilterWanted_.exchange(false)) {
+      if (refilterWanted_.exchange(false) || windowsChanged_) {
         excluded_ = appTopLevels(dpy_);
+        windowsChanged_ = windowAppeared_ = false;
         dirty = true;
       }
       bool cursor = cursor_;
@@ -230,7 +227,11 @@ class X11Screen final : public Screen {
       auto now = Clock::now();
       if (dirty && now - lastFrame >= frameInterval) {
         XDamageSubtract(dpy_, damage_, 0, 0);  // changes from here on raise a new notify
-        if (grab(cursor)) {
+        bool grabbed = grab(cursor);
+        if (!drainEvents(dirty)) return;
+        // The X server sends the notice of a window mapped before the grab ahead of the grab's
+        // reply, so a window that may be in this frame but was not left out is known by now.
+        if (grabbed && !windowAppeared_) {
           onFrame_(Frame{FrameStatus::complete, reinterpret_cast<const std::uint8_t*>(image_->data), frame_.width,
                          frame_.height, image_->bytes_per_line});
           lastFrame = lastCallback = now;
@@ -251,6 +252,7 @@ class X11Screen final : public Screen {
       XEvent event;
       XNextEvent(dpy_, &event);
       if (event.type == damageEvent_ + XDamageNotify) dirty = true;
+      noteWindowChange(event);
       if (event.type == randrEvent_ + RRScreenChangeNotify) {
         onStop_("display configuration changed");
         return false;
@@ -258,6 +260,16 @@ class X11Screen final : public Screen {
     }
     if (lost_) onStop_("the connection to the X display " + std::string(DisplayString(dpy_)) + " was lost (its X server ended)");
     return !lost_;
+  }
+
+  // A window that appears among the root's children may be an app window; one that goes leaves
+  // the list of left-out windows stale. The unseen background window is neither.
+  void noteWindowChange(const XEvent& event) {
+    bool appeared = event.type == MapNotify || event.type == ReparentNotify;
+    if (!appeared && event.type != UnmapNotify && event.type != DestroyNotify) return;
+    if (background_ && event.xany.window == background_->window()) return;
+    windowsChanged_ = true;
+    windowAppeared_ = windowAppeared_ || appeared;
   }
 
   void sleepUntil(Clock::time_point deadline, bool cursor) {
@@ -284,9 +296,12 @@ class X11Screen final : public Screen {
   }
 
   // Reads the screen, or the screen without the app's windows, either one scaled by the server
-  // when it scales.
+  // when it scales. Windows go offscreen only while an app window is up: at other times that
+  // would cost the X server a copy of every paint. They go before the first frame that leaves
+  // one out, and come back after the first frame that no longer has to.
   bool grab(bool cursor) {
     bool hiding = hidingAppWindow();
+    if (hiding) redirect(true);
     if (hiding && !compose()) return false;
     Drawable source = hiding ? canvas_ : DefaultRootWindow(dpy_);
     int x = hiding ? 0 : rect_.x, y = hiding ? 0 : rect_.y;
@@ -298,7 +313,24 @@ class X11Screen final : public Screen {
     }
     bool ok = XShmGetImage(dpy_, source, image_, x, y, AllPlanes);
     if (ok && cursor) drawPointer();
+    if (!hiding) redirect(false);
     return ok;
+  }
+
+  // Redirected automatically, the windows still show on the screen, and each keeps a pixmap of
+  // its own to compose from.
+  void redirect(bool on) {
+    if (on == redirected_) return;
+    redirected_ = on;
+    if (on) {
+      XCompositeRedirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
+      return;
+    }
+    if (canvasPicture_) XRenderFreePicture(dpy_, canvasPicture_);
+    if (canvas_) XFreePixmap(dpy_, canvas_);
+    canvasPicture_ = canvas_ = 0;
+    background_.reset();
+    XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
   }
 
   void drawPointer() {
@@ -381,6 +413,8 @@ class X11Screen final : public Screen {
   std::thread thread_;
   std::atomic<bool> stopping_ = false;
   std::atomic<bool> refilterWanted_ = false;
+  bool windowsChanged_ = false;  // the root's children changed since the left-out list was made
+  bool windowAppeared_ = false;  // and one of them may be new on the screen
   std::atomic<bool> cursor_ = false;
 };
 

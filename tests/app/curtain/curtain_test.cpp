@@ -47,13 +47,21 @@ bool near(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
 }
 
-// The newest whole JPEG in the stream's bytes so far.
+// Every whole JPEG in the stream's bytes so far, oldest first.
+std::vector<QImage> pictures(const std::string& stream) {
+  std::vector<QImage> found;
+  for (auto start = stream.find("\xff\xd8"); start != std::string::npos; start = stream.find("\xff\xd8", start + 2)) {
+    const auto end = stream.find("\xff\xd9", start);
+    if (end == std::string::npos) break;
+    found.push_back(QImage::fromData(QByteArray(stream.data() + start, static_cast<qsizetype>(end + 2 - start)), "JPEG"));
+    start = end;
+  }
+  return found;
+}
+
 QImage lastPicture(const std::string& stream) {
-  const auto end = stream.rfind("\xff\xd9");
-  if (end == std::string::npos) return {};
-  const auto start = stream.rfind("\xff\xd8", end);
-  if (start == std::string::npos) return {};
-  return QImage::fromData(QByteArray(stream.data() + start, static_cast<qsizetype>(end + 2 - start)), "JPEG");
+  auto all = pictures(stream);
+  return all.empty() ? QImage() : all.back();
 }
 
 const QColor red(0xe0, 0x40, 0x40);
@@ -164,6 +172,9 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
   const QPoint inTray(covered.width() - 110, 14);
   EXPECT_FALSE(near(picture.pixelColor(inTray), Qt::black)) << "the tray's panel is left out";
   EXPECT_TRUE(near(picture.pixelColor(inTray), covered.pixelColor(inTray)));
+  // Nor did any picture before it show the curtain, not even while it went up.
+  for (const auto& shown : pictures(stream))
+    EXPECT_FALSE(near(shown.pixelColor(shown.width() / 2, shown.height() / 5), Qt::black));
 
   // Clicks pass through the curtain to the window below.
   QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(inBelow.x()), QString::number(inBelow.y()), "click", "1"});

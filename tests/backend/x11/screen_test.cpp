@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "server/backend/x11/x11_errors.h"
 #include "server/capture/capturer.h"
 #include "tests/support/x_resources.h"
 #include "tests/support/xvfb.h"
@@ -19,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace vistrelo {
 namespace {
@@ -71,10 +73,7 @@ class Painter {
     attributes.override_redirect = True;
     auto window = XCreateWindow(dpy_, parent ? parent : root(), x, y, w, h, 0, CopyFromParent, InputOutput,
                                 CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
-    if (windowClass) {
-      XClassHint hint{const_cast<char*>("vistrelo"), const_cast<char*>(windowClass)};
-      XSetClassHint(dpy_, window, &hint);
-    }
+    if (windowClass) setClass(window, windowClass);
     XMapWindow(dpy_, window);
     XSync(dpy_, False);
     if (!parent) windows_.push_back(window);
@@ -87,6 +86,35 @@ class Painter {
     window(800, 0, 800, 450, green);
     window(0, 450, 800, 450, blue);
     window(800, 450, 800, 450, yellow);
+  }
+
+  void setClass(Window window, const char* windowClass) {
+    XClassHint hint{const_cast<char*>("vistrelo"), const_cast<char*>(windowClass)};
+    XSetClassHint(dpy_, window, &hint);
+    XSync(dpy_, False);
+  }
+
+  void remove(Window window) {
+    XDestroyWindow(dpy_, window);
+    XSync(dpy_, False);
+    std::erase(windows_, window);
+  }
+
+  // Repaints a window in another colour, as a program drawing would: damage on the screen.
+  void repaint(Window window, Colour c) {
+    XSetWindowBackground(dpy_, window, pixel(c));
+    XClearWindow(dpy_, window);
+    XSync(dpy_, False);
+  }
+
+  // Whether the window is redirected offscreen: only then has it a pixmap of its own to name.
+  bool offscreen(Window window) {
+    XErrorTrap trap(dpy_);
+    auto pixmap = XCompositeNameWindowPixmap(dpy_, window);
+    XSync(dpy_, False);
+    if (trap.failed()) return false;
+    XFreePixmap(dpy_, pixmap);
+    return true;
   }
 
   // The root's own background, as xsetroot -solid sets it.
@@ -269,6 +297,60 @@ TEST(X11Screen, AScaledGrabComesAtTheOutputSizeWithThePointerWhereItIs) {
   screen->stop();
 }
 
+TEST(X11Screen, WindowsGoOffscreenOnlyWhileAnAppWindowIsUp) {
+  Painter painter;
+  painter.quarters();
+  auto other = painter.window(1000, 150, 200, 100, grey, "Other");
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  ASSERT_TRUE(frames.waitFor(complete));
+  EXPECT_FALSE(painter.offscreen(other));
+
+  auto app = painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+  ASSERT_TRUE(frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(400, 200), red, 0); }));
+  EXPECT_TRUE(painter.offscreen(other));
+
+  painter.remove(app);
+  EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && !painter.offscreen(other); }));
+  screen->stop();
+}
+
+// Every frame is checked, also those a grab takes between the map and the notice of it.
+TEST(X11Screen, AnAppWindowMappedWhileStreamingIsInNoFrameWhicheverComesFirstOfMapAndDamage) {
+  Painter painter;
+  painter.quarters();
+  auto ticker = painter.window(1000, 600, 100, 100, grey);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  int framesWithTheApp = 0;
+  auto showing = [&](Colour tick) {
+    return [&, tick](const Frames::Copy& f) {
+      if (!complete(f)) return false;
+      framesWithTheApp += near(f.at(400, 200), magenta, 0) || near(f.at(400, 200), blue, 0);
+      return near(f.at(1050, 650), tick, 0);
+    };
+  };
+  for (int round = 0; round < 8; ++round) {
+    bool mapFirst = round % 2 == 0;
+    Colour tick = round % 4 < 2 ? green : yellow;
+    if (!mapFirst) painter.repaint(ticker, tick);
+    auto app = painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+    auto inner = painter.window(20, 20, 60, 60, blue, nullptr, app);  // drawn into at once
+    if (mapFirst) painter.repaint(ticker, tick);
+    ASSERT_TRUE(frames.waitFor(showing(tick)));
+    painter.repaint(inner, magenta);
+    painter.remove(app);
+    painter.repaint(ticker, white);
+    ASSERT_TRUE(frames.waitFor(showing(white)));
+  }
+  EXPECT_EQ(framesWithTheApp, 0);
+  screen->stop();
+}
+
 TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
   auto own = std::make_unique<test::Xvfb>("640x480x24");
   auto saved = std::string(std::getenv("DISPLAY"));
@@ -413,13 +495,15 @@ TEST_F(Streamed, UnderTheAppsWindowsTheDesktopBackgroundAndAPanelHoldingTheIconS
   }
 }
 
-TEST_F(Streamed, RefilterPicksUpAppWindowsMadeLater) {
+// A window that takes the app's class only once it is up gives no notice of it.
+TEST_F(Streamed, RefilterPicksUpWindowsThatBecomeTheAppsLater) {
   Painter painter;
   painter.quarters();
   auto capturer = begin();
   ASSERT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), red); }));
-  painter.window(300, 150, 200, 100, magenta, "Vistrelo");
+  auto later = painter.window(300, 150, 200, 100, magenta, "Later");
   ASSERT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), magenta); }));
+  painter.setClass(later, "Vistrelo");
   capturer->refilter();
   EXPECT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), red); }));
   EXPECT_TRUE(near(painter.shown(400, 200), magenta, 0));
