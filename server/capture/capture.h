@@ -37,6 +37,9 @@ struct Viewers {
   std::function<void()> lockScreen;
 };
 
+/// Whether anyone watches the stream; capture costs nothing while nobody does.
+[[nodiscard]] inline bool watched(const Viewers& viewers) { return !viewers.clients.empty(); }
+
 /// How capture reaches the clock, the platform and the process.
 struct CaptureSeams {
   std::function<Clock::time_point()> now = Clock::now;

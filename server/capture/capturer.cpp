@@ -22,8 +22,9 @@ std::optional<std::string> Capturer::begin(bool cursor) {
     return "no display found (" + why + ")";
   }
   size_ = outputSize(chosen->width, chosen->height);
-  cfg_ = {.width = size_.width, .height = size_.height, .showsCursor = cursor};
+  cfg_ = {.width = size_.width, .height = size_.height, .showsCursor = cursor, .watched = cfg_.watched};
   display_ = chosen;
+  screen_->watch(cfg_.watched);
   auto error = screen_->start(
       *chosen, size_, cursor, [this](const Frame& frame) { onFrame(frame); },
       [this](const std::string& description) { onStopped(description); });
@@ -37,6 +38,13 @@ void Capturer::showCursor(bool on) {
   if (cfg_.showsCursor == on) return;
   cfg_.showsCursor = on;
   if (streaming_) screen_->showCursor(on);
+}
+
+void Capturer::watch(bool on) {
+  std::lock_guard lock(mutex_);
+  if (cfg_.watched == on) return;
+  cfg_.watched = on;
+  if (streaming_) screen_->watch(on);
 }
 
 void Capturer::refilter() {
@@ -89,6 +97,11 @@ std::shared_ptr<Capturer> makeCapturer(Server& server, Capture& capture) {
 void showCursor(Capture& capture, bool on) {
   capture.cursorShown = on;
   if (auto cap = capture.cap) capture.seams.control([cap, on] { cap->showCursor(on); });
+}
+
+void watch(Capture& capture) {
+  bool on = watched(capture.viewers);
+  if (auto cap = capture.cap) capture.seams.control([cap, on] { cap->watch(on); });
 }
 
 void refilter(Capture& capture) {

@@ -18,6 +18,7 @@ struct StreamConfig {
   int width = 0;
   int height = 0;
   bool showsCursor = false;
+  bool watched = true;  // whether anyone watches the stream
 };
 
 class Capturer {
@@ -32,6 +33,9 @@ class Capturer {
   [[nodiscard]] std::optional<std::string> begin(bool cursor);
   /// Shows or hides the pointer in the picture; a repeated value changes nothing.
   void showCursor(bool on);
+  /// Whether anyone watches: nobody watching costs no grab and no encode. May come before begin;
+  /// a repeated value changes nothing.
+  void watch(bool on);
   /// Leaves out the app's windows as they are now.
   void refilter();
   /// Ends the grab, if it runs.
@@ -60,6 +64,9 @@ class Capturer {
 
 /// Records whether the pointer is shown and tells the current capturer, off q. Runs on q.
 void showCursor(Capture& capture, bool on);
+
+/// Tells the current capturer whether the stream has viewers now, off q. Runs on q.
+void watch(Capture& capture);
 
 /// Has the current capturer, if any, leave out the app's windows as they are now, off q. Runs on q.
 void refilter(Capture& capture);

@@ -53,6 +53,9 @@ class Screen {
                                                          FrameHandler onFrame, StopHandler onStop) = 0;
   /// Draws the pointer into the frames or stops doing so.
   virtual void showCursor(bool on) = 0;
+  /// Grabs only while someone watches, and at once when watching begins; unwatched, it only
+  /// shows signs of life, as idle frames. Watched from the start unless told otherwise before.
+  virtual void watch(bool on) = 0;
   /// Rebuilds the set of left-out windows from the windows there are now.
   virtual void refilter() = 0;
   /// Ends the grab; no callback runs once this returns.

@@ -23,41 +23,51 @@ Client* findClient(Viewers& viewers, const Connection* connection) {
   return it == viewers.clients.end() ? nullptr : &*it;
 }
 
-// Removes the viewer; locks the screen when the last one leaves under the curtain.
-void drop(Viewers& viewers, const Connection* connection) {
-  auto before = viewers.clients.size();
-  std::erase_if(viewers.clients, [connection](const Client& client) { return client.c.get() == connection; });
-  if (before == 0 || !viewers.clients.empty() || !viewers.curtainOn) return;
+// Nobody left watching: capture stops grabbing, and the picture it kept would be stale by the
+// time the next viewer comes, who gets a fresh one instead as soon as capture resumes.
+void lastViewerLeft(Capture& capture) {
+  capture.latest.reset();
+  watch(capture);
+  auto& viewers = capture.viewers;
+  if (!viewers.curtainOn) return;
   if (viewers.lockScreen) viewers.lockScreen();
   viewers.curtainOn = false;
   say(lines::curtain(false));
 }
 
+// Removes the viewer; locks the screen when the last one leaves under the curtain.
+void drop(Capture& capture, const Connection* connection) {
+  auto& clients = capture.viewers.clients;
+  auto before = clients.size();
+  std::erase_if(clients, [connection](const Client& client) { return client.c.get() == connection; });
+  if (before != 0 && clients.empty()) lastViewerLeft(capture);
+}
+
 // Completions hold their connection weakly: a pending receive must not keep it alive by itself.
-void end(Viewers& viewers, const std::weak_ptr<Connection>& weak) {
+void end(Capture& capture, const std::weak_ptr<Connection>& weak) {
   auto connection = weak.lock();
   if (!connection) return;
-  drop(viewers, connection.get());
+  drop(capture, connection.get());
   connection->cancel();
 }
 
 // A viewer whose previous part is still on its way skips this one: nothing queues up for it.
-void push(Viewers& viewers, Client& client, const Part& part) {
+void push(Capture& capture, Client& client, const Part& part) {
   if (client.busy) return;
   client.busy = true;
-  client.c->send({part.head, part.jpeg, partEnd()}, [&viewers, weak = std::weak_ptr(client.c)](std::error_code error) {
-    if (auto* sent = findClient(viewers, weak.lock().get())) sent->busy = false;
-    if (error) end(viewers, weak);
+  client.c->send({part.head, part.jpeg, partEnd()}, [&capture, weak = std::weak_ptr(client.c)](std::error_code error) {
+    if (auto* sent = findClient(capture.viewers, weak.lock().get())) sent->busy = false;
+    if (error) end(capture, weak);
   });
 }
 
-void pushAll(Viewers& viewers, const Part& part) {
-  for (auto& client : viewers.clients) push(viewers, client, part);
+void pushAll(Capture& capture, const Part& part) {
+  for (auto& client : capture.viewers.clients) push(capture, client, part);
 }
 
 void repush(Server& server, Capture& capture) {
   server.after(repushEvery, [&server, &capture] {
-    if (capture.latest) pushAll(capture.viewers, *capture.latest);
+    if (capture.latest) pushAll(capture, *capture.latest);
     repush(server, capture);
   });
 }
@@ -72,23 +82,24 @@ Part framePart(Chunk jpeg) {
 void openStream(Capture& capture, const std::shared_ptr<Conn>& conn) {
   conn->streaming = true;
   auto connection = conn->c;
-  auto& viewers = capture.viewers;
+  auto& clients = capture.viewers.clients;
   static const Chunk head = std::make_shared<const std::string>(streamHead);
   std::weak_ptr weak = connection;
-  connection->send({head}, [&viewers, weak](std::error_code error) {
-    if (error) end(viewers, weak);
+  connection->send({head}, [&capture, weak](std::error_code error) {
+    if (error) end(capture, weak);
   });
-  viewers.clients.push_back(Client{.c = connection});
-  if (capture.latest) push(viewers, viewers.clients.back(), *capture.latest);
+  clients.push_back(Client{.c = connection});
+  if (clients.size() == 1) watch(capture);
+  if (capture.latest) push(capture, clients.back(), *capture.latest);
   // The viewer sends nothing: this read only notices the end, however the connection ends.
-  connection->receive(1, 1, [&viewers, weak](std::string_view, bool finished, std::error_code error) {
-    if (finished || error) end(viewers, weak);
+  connection->receive(1, 1, [&capture, weak](std::string_view, bool finished, std::error_code error) {
+    if (finished || error) end(capture, weak);
   });
 }
 
 void publishFrame(Capture& capture, Chunk jpeg) {
   capture.latest = framePart(std::move(jpeg));
-  pushAll(capture.viewers, *capture.latest);
+  pushAll(capture, *capture.latest);
 }
 
 void startRepush(Server& server, Capture& capture) { repush(server, capture); }

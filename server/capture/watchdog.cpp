@@ -19,7 +19,7 @@ void stopLater(Capture& capture, std::shared_ptr<Capturer> capturer) {
 }
 
 // The end of an attempt, on q. Only the newest attempt may change what the others see.
-void finish(Capture& capture, std::shared_ptr<Capturer> fresh, bool cursor, std::uint64_t attempt,
+void finish(Capture& capture, std::shared_ptr<Capturer> fresh, StreamConfig wanted, std::uint64_t attempt,
             const std::optional<std::string>& error) {
   if (attempt != capture.gen) {
     stopLater(capture, std::move(fresh));
@@ -30,7 +30,8 @@ void finish(Capture& capture, std::shared_ptr<Capturer> fresh, bool cursor, std:
   } else {
     capture.cap = fresh;
     capture.lastCb = capture.seams.now();
-    if (capture.cursorShown != cursor) showCursor(capture, capture.cursorShown);
+    if (capture.cursorShown != wanted.showsCursor) showCursor(capture, capture.cursorShown);
+    if (watched(capture.viewers) != wanted.watched) watch(capture);
   }
   auto outcome = error.value_or("");
   if (outcome != capture.lastCapErr) {
@@ -40,14 +41,16 @@ void finish(Capture& capture, std::shared_ptr<Capturer> fresh, bool cursor, std:
   capture.startedAt.reset();
 }
 
-void restartCapture(Server& server, Capture& capture, std::shared_ptr<Capturer> old, bool cursor,
+// Only the pointer and the viewers of the wanted configuration count; the capturer sizes itself.
+void restartCapture(Server& server, Capture& capture, std::shared_ptr<Capturer> old, StreamConfig wanted,
                     std::uint64_t attempt) {
-  capture.seams.control([&server, &capture, old = std::move(old), cursor, attempt] {
+  capture.seams.control([&server, &capture, old = std::move(old), wanted, attempt] {
     if (old) old->stop();
     auto fresh = makeCapturer(server, capture);
-    auto error = fresh->begin(cursor);
-    asio::post(server.q, [&capture, fresh, cursor, attempt, error] {
-      finish(capture, fresh, cursor, attempt, error);
+    fresh->watch(wanted.watched);
+    auto error = fresh->begin(wanted.showsCursor);
+    asio::post(server.q, [&capture, fresh, wanted, attempt, error] {
+      finish(capture, fresh, wanted, attempt, error);
     });
   });
 }
@@ -69,7 +72,8 @@ void check(Server& server, Capture& capture) {
       (!capture.startedAt || longerThan(now, *capture.startedAt, attemptLimit))) {
     capture.startedAt = now;
     capture.gen += 1;
-    restartCapture(server, capture, capture.cap, capture.cursorShown, capture.gen);
+    restartCapture(server, capture, capture.cap,
+                   {.showsCursor = capture.cursorShown, .watched = watched(capture.viewers)}, capture.gen);
   }
   server.after(checkEvery, [&server, &capture] { check(server, capture); });
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/status_line.h"
+#include "server/capture/capturer.h"
+#include "tests/support/fake_screen.h"
 #include "tests/support/fake_transport.h"
 
 namespace vistrelo {
@@ -67,6 +69,30 @@ TEST_F(Stream, ANewViewerGetsTheLatestPictureAtOnce) {
   auto viewer = open();
   ASSERT_EQ(viewer.c->sent.size(), 2u);
   EXPECT_EQ(viewer.c->sent[1], part("newest"));
+}
+
+TEST_F(Stream, CaptureGrabsWhileAnyoneWatchesAndTheNextFirstViewerGetsNoStalePicture) {
+  auto log = std::make_shared<test::ScreenLog>();
+  capture.seams.control = [](Task task) { task(); };
+  log->listing = {.displays = {test::display(1, 800, 600)}, .mainId = 1, .readable = true};
+  capture.cap = std::make_shared<Capturer>(server, capture, std::make_unique<test::FakeScreen>(log));
+  capture.cap->watch(false);
+  ASSERT_EQ(capture.cap->begin(false), std::nullopt);
+  auto first = open();
+  auto second = open();
+  EXPECT_EQ(log->watching, (std::vector<bool>{false, true}));
+  publishFrame(capture, bytes("seen"));
+  first.c->deliver("", true);
+  EXPECT_EQ(log->watching, (std::vector<bool>{false, true}));
+  second.c->deliver("", true);
+  EXPECT_EQ(log->watching, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(capture.latest);
+
+  auto next = open();
+  EXPECT_EQ(log->watching, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(next.c->sent.size(), 1u) << "the head only, until capture has a picture of now";
+  publishFrame(capture, bytes("now"));
+  EXPECT_EQ(next.c->sent.back(), part("now"));
 }
 
 TEST_F(Stream, ABusyViewerSkipsPicturesAndGetsTheNewestAfterwards) {

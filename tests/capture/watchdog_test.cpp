@@ -230,6 +230,22 @@ TEST_F(Watchdog, APointerShownDuringTheStartReachesTheNewCapturer) {
   EXPECT_TRUE(capture.cap->config().showsCursor);
 }
 
+// Nobody watches at start-up: the capturer starts without grabbing. A viewer who comes while a
+// start runs reaches the new capturer as soon as it is the current one.
+TEST_F(Watchdog, ACapturerStartsWatchedExactlyWhenSomeoneWatches) {
+  startWatchdog(server, capture);
+  capture.viewers.clients.push_back(Client{});
+  settle();
+  EXPECT_EQ(screens[0]->watching, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(capture.cap->config().watched);
+
+  capture.lastCb = distantPast;  // the stream stopped: the next start sees the viewer
+  tick();
+  settle();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[1]->watching, std::vector<bool>{true});
+}
+
 TEST_F(Watchdog, RefilterReachesTheCurrentCapturerOnly) {
   refilter(capture);  // nobody to tell yet
   startWatchdog(server, capture);

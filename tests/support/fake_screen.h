@@ -18,6 +18,7 @@ struct ScreenLog {
   std::optional<Display> started;
   bool startedWithCursor = false;
   std::vector<bool> cursorChanges;
+  std::vector<bool> watching;  // every watch call, before the start too
   int refilters = 0;
   int stops = 0;
   bool ended = false;  // the back end was destroyed
@@ -41,6 +42,7 @@ class FakeScreen : public Screen {
     return std::nullopt;
   }
   void showCursor(bool on) override { log_->cursorChanges.push_back(on); }
+  void watch(bool on) override { log_->watching.push_back(on); }
   void refilter() override { ++log_->refilters; }
   void stop() override {
     ++log_->stops;

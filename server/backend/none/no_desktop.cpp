@@ -14,6 +14,7 @@ class NoScreen final : public Screen {
     return "no display";
   }
   void showCursor(bool) override {}
+  void watch(bool) override {}
   void refilter() override {}
   void stop() override {}
 };

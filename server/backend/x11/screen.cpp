@@ -109,6 +109,12 @@ class X11Screen final : public Screen {
     wake();
   }
 
+  void watch(bool on) override {
+    if (on && !watched_) freshFrameWanted_ = true;
+    watched_ = on;
+    wake();
+  }
+
   void refilter() override {
     refilterWanted_ = true;
     wake();
@@ -222,10 +228,11 @@ class X11Screen final : public Screen {
         windowsChanged_ = windowAppeared_ = false;
         dirty = true;
       }
-      bool cursor = cursor_;
+      bool watched = watched_, cursor = cursor_ && watched;
+      if (freshFrameWanted_.exchange(false)) dirty = true;
       if (cursor != drawnCursor || (cursor && pointerMoved())) dirty = true;
       auto now = Clock::now();
-      if (dirty && now - lastFrame >= frameInterval) {
+      if (watched && dirty && now - lastFrame >= frameInterval) {
         XDamageSubtract(dpy_, damage_, 0, 0);  // changes from here on raise a new notify
         bool grabbed = grab(cursor);
         if (!drainEvents(dirty)) return;
@@ -239,10 +246,13 @@ class X11Screen final : public Screen {
           drawnCursor = cursor;
         }
       } else if (now - lastCallback >= idleEvery_) {
+        // A round trip first: a sign of life must mean the X server still answers, so that a
+        // stuck one is told from a still or unwatched screen.
+        XSync(dpy_, False);
         onFrame_(Frame{});
         lastCallback = now;
       }
-      sleepUntil(dirty ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor);
+      sleepUntil(watched && dirty ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor);
     }
   }
 
@@ -416,6 +426,8 @@ class X11Screen final : public Screen {
   bool windowsChanged_ = false;  // the root's children changed since the left-out list was made
   bool windowAppeared_ = false;  // and one of them may be new on the screen
   std::atomic<bool> cursor_ = false;
+  std::atomic<bool> watched_ = true;
+  std::atomic<bool> freshFrameWanted_ = false;  // watching has begun again
 };
 
 }  // namespace

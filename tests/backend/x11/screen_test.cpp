@@ -252,6 +252,31 @@ TEST(X11Screen, CompleteFramesOnChangeIdleFramesWhileStill) {
   screen->stop();
 }
 
+TEST(X11Screen, UnwatchedOnlySignsOfLifeThenAFrameOfNowAtOnce) {
+  Painter painter;
+  auto patch = painter.window(100, 100, 300, 200, grey);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  screen->watch(false);
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, true, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  int grabbed = 0;
+  for (auto colour : {red, green, blue}) {
+    painter.repaint(patch, colour);
+    painter.pointerTo(200 + colour.g, 300);
+    ASSERT_TRUE(frames.waitFor([&](const Frames::Copy& f) {
+      grabbed += complete(f);
+      return f.status == FrameStatus::idle;
+    }));
+  }
+  EXPECT_EQ(grabbed, 0);
+  screen->watch(true);
+  auto now = frames.waitFor(complete);
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(near(now->at(150, 110), blue, 0));
+  screen->stop();
+}
+
 TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
   Painter painter;
   painter.window(0, 0, 1600, 900, grey);
