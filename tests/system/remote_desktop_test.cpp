@@ -11,6 +11,7 @@
 
 #include "base/crypto.h"
 #include "base/status_line.h"
+#include "tests/support/x_resources.h"
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
 
@@ -76,9 +77,8 @@ class RemoteDesktop : public ::testing::Test {
   std::optional<ServerProcess> server;
 };
 
-// The size of the first JPEG in a Motion-JPEG stream's bytes, once it is all there.
-std::optional<std::pair<int, int>> firstPictureSize(const std::string& stream) {
-  auto start = stream.find("\xff\xd8");
+// The size of the JPEG that starts at `start` in a Motion-JPEG stream's bytes, once it is all there.
+std::optional<std::pair<int, int>> pictureSizeAt(const std::string& stream, std::size_t start) {
   auto end = stream.find("\xff\xd9", start);
   if (start == std::string::npos || end == std::string::npos) return std::nullopt;
   tjhandle decoder = tjInitDecompress();
@@ -88,6 +88,15 @@ std::optional<std::pair<int, int>> firstPictureSize(const std::string& stream) {
   tjDestroy(decoder);
   if (failed) return std::nullopt;
   return std::pair{width, height};
+}
+
+std::optional<std::pair<int, int>> firstPictureSize(const std::string& stream) {
+  return pictureSizeAt(stream, stream.find("\xff\xd8"));
+}
+
+std::optional<std::pair<int, int>> lastPictureSize(const std::string& stream) {
+  auto end = stream.rfind("\xff\xd9");
+  return end == std::string::npos ? std::nullopt : pictureSizeAt(stream, stream.rfind("\xff\xd8", end));
 }
 
 TEST_F(RemoteDesktop, ATrustedPhoneGetsTheLiveScreenAsMotionJpeg) {
@@ -103,6 +112,24 @@ TEST_F(RemoteDesktop, ATrustedPhoneGetsTheLiveScreenAsMotionJpeg) {
   EXPECT_TRUE(bytes.starts_with("HTTP/1.1 200 OK\r\n"));
   EXPECT_NE(bytes.find("multipart/x-mixed-replace"), std::string::npos);
   EXPECT_EQ(*size, std::pair(1600, 900));
+}
+
+// The stream is in points: a desktop that doubles its scale halves the picture, with no change
+// of the screen's size in pixels.
+TEST_F(RemoteDesktop, ADesktopScaleChangeAloneChangesTheStreamsSize) {
+  TlsClient viewer(port);
+  ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}})));
+  std::string bytes;
+  for (int reads = 0; reads < 100 && !firstPictureSize(bytes); ++reads) bytes += viewer.readSome(1 << 20, 200ms);
+  ASSERT_EQ(firstPictureSize(bytes), std::pair(1600, 900));
+
+  Display* desktop = XOpenDisplay(display.c_str());
+  ASSERT_TRUE(desktop);
+  setXftDpi(desktop, "192");
+  XCloseDisplay(desktop);
+  for (int reads = 0; reads < 100 && lastPictureSize(bytes) != std::pair(800, 450); ++reads)
+    bytes += viewer.readSome(1 << 20, 200ms);
+  EXPECT_EQ(lastPictureSize(bytes), std::pair(800, 450));
 }
 
 TEST_F(RemoteDesktop, InputMovesTheRealPointer) {

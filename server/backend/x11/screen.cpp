@@ -19,6 +19,7 @@
 #include "server/capture/cursor_overlay.h"
 
 // Xlib last: its macros (Status, None, Bool) would clash with the names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -95,7 +96,8 @@ class X11Screen final : public Screen {
     XErrorTrap trap(dpy_);
     if (!makeImage()) return "shared memory not available";
     damage_ = XDamageCreate(dpy_, root, XDamageReportNonEmpty);
-    XSelectInput(dpy_, root, SubstructureNotifyMask);
+    XSelectInput(dpy_, root, SubstructureNotifyMask | PropertyChangeMask);
+    scale_ = readDesktopScale(dpy_);
     XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
     excluded_ = appTopLevels(dpy_);
     if (trap.failed()) return "the X server refused the capture setup";
@@ -267,6 +269,12 @@ class X11Screen final : public Screen {
         onStop_("display configuration changed");
         return false;
       }
+      // The display's size in points, and so the stream's, follows the desktop scale.
+      if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER &&
+          readDesktopScale(dpy_) != scale_) {
+        onStop_("desktop scale changed");
+        return false;
+      }
     }
     if (lost_) onStop_("the connection to the X display " + std::string(DisplayString(dpy_)) + " was lost (its X server ended)");
     return !lost_;
@@ -398,6 +406,7 @@ class X11Screen final : public Screen {
   ::Display* dpy_ = nullptr;
   bool lost_ = false;
   Rect rect_;
+  double scale_ = 1;  // the desktop scale the grab was sized by
   OutputSize frame_;  // the size of the frames handed over
   FrameHandler onFrame_;
   StopHandler onStop_;

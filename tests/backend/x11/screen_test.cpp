@@ -376,6 +376,27 @@ TEST(X11Screen, AnAppWindowMappedWhileStreamingIsInNoFrameWhicheverComesFirstOfM
   screen->stop();
 }
 
+TEST(X11Screen, ADesktopScaleChangeAloneStopsTheGrabSoItIsSizedAfresh) {
+  Painter painter;
+  auto patch = painter.window(100, 100, 300, 200, grey);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  std::promise<std::string> stopped;
+  auto why = stopped.get_future();
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(),
+                          [&](std::string reason) { stopped.set_value(reason); }),
+            std::nullopt);
+  ASSERT_TRUE(frames.waitFor(complete));
+  painter.dpi("96");  // the same scale said out loud: nothing to do
+  painter.repaint(patch, green);
+  ASSERT_TRUE(frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(150, 150), green, 0); }));
+  EXPECT_NE(why.wait_for(0s), std::future_status::ready);
+  painter.dpi("192");
+  ASSERT_EQ(why.wait_for(patience), std::future_status::ready);
+  EXPECT_EQ(why.get(), "desktop scale changed");
+  screen->stop();
+}
+
 TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
   auto own = std::make_unique<test::Xvfb>("640x480x24");
   auto saved = std::string(std::getenv("DISPLAY"));
