@@ -18,6 +18,12 @@ namespace {
 
 using Tcp = asio::ip::tcp;
 
+// Bytes the kernel may hold unsent for one connection: two TLS records, a fraction of a stream
+// part. The socket reports itself writable only below this, so a part's send completes once the
+// part is nearly on the wire: a slow phone's viewer stays busy and skips pictures instead of the
+// kernel queueing seconds of old ones for it. Fast links lose nothing: each wake-up refills it.
+constexpr int unsentLimit = 32 * 1024;
+
 // Keep-alive probes from 5 s of silence, every 2 s, so a vanished peer is dropped after 15 s.
 void tuneSocket(Tcp::socket& socket) {
   int fd = socket.native_handle();
@@ -30,6 +36,7 @@ void tuneSocket(Tcp::socket& socket) {
   setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
   // Responses and stream parts are single messages; waiting to coalesce them only adds latency.
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentLimit, sizeof unsentLimit);
 }
 
 class AsioConnection : public Connection, public std::enable_shared_from_this<AsioConnection> {

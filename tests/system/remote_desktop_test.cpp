@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 
 // Last: Xlib's macros (None, Status) collide with names in the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace vistrelo::test {
 namespace {
@@ -158,6 +160,80 @@ TEST_F(RemoteDesktop, TheServerOutlivesItsXServerAndDrivesTheNextOne) {
   std::string bytes;
   for (int reads = 0; reads < 100 && !firstPictureSize(bytes); ++reads) bytes += viewer.readSome(1 << 20, 200ms);
   EXPECT_EQ(firstPictureSize(bytes), std::pair(1600, 900));
+}
+
+// A window of fresh random pixels at every paint: each picture of it is new and hard to compress,
+// as a video or a photo is.
+class Noise {
+ public:
+  explicit Noise(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, width, height, 0, CopyFromParent, InputOutput,
+                            CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(display_, window_);
+    pixels_.resize(std::size_t{width} * height);
+    image_ = XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)), 24, ZPixmap, 0,
+                          reinterpret_cast<char*>(pixels_.data()), width, height, 32, 0);
+  }
+  ~Noise() {
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    XCloseDisplay(display_);
+  }
+
+  void paint() {
+    for (auto& pixel : pixels_) pixel = random_();
+    XPutImage(display_, window_, DefaultGC(display_, DefaultScreen(display_)), image_, 0, 0, 0, 0, width, height);
+    XSync(display_, False);
+  }
+
+ private:
+  static constexpr unsigned width = 1600, height = 900;
+  Display* display_;
+  Window window_ = 0;
+  std::vector<std::uint32_t> pixels_;
+  XImage* image_ = nullptr;
+  std::minstd_rand random_;
+};
+
+// What the kernel holds unsent on the server's side of its one connection, as ss reports it.
+std::optional<long> unsentFrom(std::uint16_t port) {
+  auto command = "ss -tinH state established '( sport = :" + std::to_string(port) + " )'";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    pclose(pipe);
+  }
+  if (text.empty()) return std::nullopt;
+  auto at = text.find("notsent:");
+  return at == std::string::npos ? 0 : std::stol(text.substr(at + 8));
+}
+
+// A phone on a slow link falls behind by what waits for it: the server's part on its way, and
+// what the kernel holds unsent. That stays a fraction of a part, however long the phone lags.
+TEST_F(RemoteDesktop, AViewerThatStopsReadingHasLessThanAPartUnsent) {
+  Noise noise(display);
+  noise.paint();
+  TlsClient viewer(port);
+  ASSERT_TRUE(viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}})));
+  std::string bytes;
+  for (int reads = 0; reads < 100 && !firstPictureSize(bytes); ++reads) bytes += viewer.readSome(1 << 20, 200ms);
+  ASSERT_TRUE(firstPictureSize(bytes));
+  const auto start = bytes.find("\xff\xd8");
+  const long part = static_cast<long>(bytes.find("\xff\xd9", start) - start);
+  long most = 0;
+  int held = 0;  // looks while the viewer's side was full and the server's held bytes for it
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; held < 20 && std::chrono::steady_clock::now() < deadline;) {
+    noise.paint();
+    auto unsent = unsentFrom(port);
+    ASSERT_TRUE(unsent);
+    most = std::max(most, *unsent);
+    held += *unsent > 0;
+  }
+  EXPECT_EQ(held, 20);
+  EXPECT_LT(most, part / 2) << "a part is " << part << " bytes";
 }
 
 TEST_F(RemoteDesktop, StreamAndInputNeedATrustedToken) {
