@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -235,7 +236,7 @@ class X11Screen final : public Screen {
       if (cursor != drawnCursor || (cursor && pointerMoved())) dirty = true;
       auto now = Clock::now();
       if (watched && dirty && now - lastFrame >= frameInterval) {
-        XDamageSubtract(dpy_, damage_, 0, 0);  // changes from here on raise a new notify
+        rearmDamage();
         bool grabbed = grab(cursor);
         if (!drainEvents(dirty)) return;
         // The X server sends the notice of a window mapped before the grab ahead of the grab's
@@ -278,6 +279,25 @@ class X11Screen final : public Screen {
     }
     if (lost_) onStop_("the connection to the X display " + std::string(DisplayString(dpy_)) + " was lost (its X server ended)");
     return !lost_;
+  }
+
+  // Changes from here on raise a new notify.
+  void rearmDamage() {
+    XDamageSubtract(dpy_, damage_, 0, 0);
+    for (const auto& [window, damage] : windowDamage_) XDamageSubtract(dpy_, damage, 0, 0);
+  }
+
+  // Offscreen, a window drawn beneath an app window changes nothing on the screen, so the root
+  // hears nothing of it; its own damage says it changed.
+  void followDamage(Window window) {
+    if (!windowDamage_.contains(window)) windowDamage_[window] = XDamageCreate(dpy_, window, XDamageReportNonEmpty);
+  }
+
+  void forgetWindowDamage() {
+    XErrorTrap trap(dpy_);  // the windows gone since took their damage along
+    for (const auto& [window, damage] : windowDamage_) XDamageDestroy(dpy_, damage);
+    (void)trap.failed();
+    windowDamage_.clear();
   }
 
   // A window that appears among the root's children may be an app window; one that goes leaves
@@ -348,6 +368,7 @@ class X11Screen final : public Screen {
     if (canvas_) XFreePixmap(dpy_, canvas_);
     canvasPicture_ = canvas_ = 0;
     background_.reset();
+    forgetWindowDamage();
     XCompositeUnredirectSubwindows(dpy_, DefaultRootWindow(dpy_), CompositeRedirectAutomatic);
   }
 
@@ -391,6 +412,7 @@ class X11Screen final : public Screen {
         continue;
       auto* windowFormat = XRenderFindVisualFormat(dpy_, a.visual);
       if (!windowFormat) continue;
+      followDamage(window);
       auto pixmap = XCompositeNameWindowPixmap(dpy_, window);
       auto picture = XRenderCreatePicture(dpy_, pixmap, windowFormat, 0, nullptr);
       int op = windowFormat->type == PictTypeDirect && windowFormat->direct.alphaMask ? PictOpOver : PictOpSrc;
@@ -421,6 +443,7 @@ class X11Screen final : public Screen {
   Pixmap canvas_ = 0;
   Picture canvasPicture_ = 0;
   std::unique_ptr<RootBackground> background_;  // made with the canvas
+  std::map<Window, Damage> windowDamage_;        // of the windows composed, while composing
   Picture rootPicture_ = 0;    // the screen as a scaling source; only while the server scales
   Pixmap scaled_ = 0;
   Picture scaledPicture_ = 0;

@@ -336,6 +336,8 @@ TEST(X11Screen, WindowsGoOffscreenOnlyWhileAnAppWindowIsUp) {
   auto app = painter.window(300, 150, 200, 100, magenta, "Vistrelo");
   ASSERT_TRUE(frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(400, 200), red, 0); }));
   EXPECT_TRUE(painter.offscreen(other));
+  EXPECT_TRUE(frames.waitFor([](const Frames::Copy& f) { return f.status == FrameStatus::idle; }))
+      << "composing a frame changes nothing by itself";
 
   painter.remove(app);
   EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && !painter.offscreen(other); }));
@@ -542,6 +544,17 @@ TEST_F(Streamed, UnderTheAppsWindowsTheDesktopBackgroundAndAPanelHoldingTheIconS
 }
 
 // A window that takes the app's class only once it is up gives no notice of it.
+// The phone uses the desktop beneath the curtain: what changes there must reach it.
+TEST_F(Streamed, ChangesBeneathAnAppWindowThatCoversThemStillReachThePicture) {
+  Painter painter;
+  auto beneath = painter.window(300, 150, 200, 100, red);
+  painter.window(0, 0, 1600, 900, magenta, "Vistrelo");
+  auto capturer = begin();
+  ASSERT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), red); }));
+  painter.repaint(beneath, green);
+  EXPECT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(400, 200), green); }));
+}
+
 TEST_F(Streamed, RefilterPicksUpWindowsThatBecomeTheAppsLater) {
   Painter painter;
   painter.quarters();
