@@ -12,13 +12,13 @@ packages=(
   pkexec polkitd
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-xserver-utils x11-xkb-utils
-  openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi
+  openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi ffmpeg
   avahi-daemon avahi-utils dbus iproute2 curl
   libgeonames-dev fonts-quicksand x11-utils
   librsvg2-bin help2man
 )
 if [ "${1:-}" = "--with-bench" ]; then
-  packages+=(nginx-light ffmpeg)
+  packages+=(nginx-light)
 fi
 
 missing=()

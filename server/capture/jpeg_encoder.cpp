@@ -10,11 +10,12 @@
 
 #include <jpeglib.h>
 
+#include "server/capture/jpeg_bands.h"
+
 namespace vistrelo {
 namespace {
 
 constexpr int quality = 50;
-constexpr int bandRows = 16;  // one row of 4:2:0 blocks
 
 // Where the compressor writes: straight into the string a viewer will be sent, grown as needed.
 struct StringDestination {
@@ -93,24 +94,28 @@ int nextRows(const Frame& frame, OutputSize size, int first, std::vector<std::ui
   return count;
 }
 
+// The output picture's rows from `rows.top` down, as a JPEG of their own; the whole picture is
+// one with all of them. A restart marker after every band, with the standard Huffman tables
+// that jpeg_set_defaults chooses: so a band's bytes are the same in any picture that holds it.
 // No object with a destructor may live here: a libjpeg error jumps straight back to the setjmp.
-bool compress(jpeg_compress_struct& cinfo, ErrorExit& error, const Frame& frame, OutputSize size,
+bool compress(jpeg_compress_struct& cinfo, ErrorExit& error, const Frame& frame, OutputSize size, Rows picked,
               std::vector<std::uint8_t>& band) {
   if (setjmp(error.jump)) {
     jpeg_abort_compress(&cinfo);
     return false;
   }
   cinfo.image_width = static_cast<JDIMENSION>(size.width);
-  cinfo.image_height = static_cast<JDIMENSION>(size.height);
+  cinfo.image_height = static_cast<JDIMENSION>(picked.bottom - picked.top);
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);  // 4:2:0
   jpeg_set_quality(&cinfo, quality, TRUE);
   cinfo.dct_method = JDCT_IFAST;
+  cinfo.restart_in_rows = 1;
   jpeg_start_compress(&cinfo, TRUE);
   JSAMPROW rows[bandRows];
   while (cinfo.next_scanline < cinfo.image_height) {
-    int count = nextRows(frame, size, static_cast<int>(cinfo.next_scanline), band, rows);
+    int count = nextRows(frame, size, picked.top + static_cast<int>(cinfo.next_scanline), band, rows);
     if (count == 0) {
       jpeg_abort_compress(&cinfo);
       return false;
@@ -142,9 +147,41 @@ Chunk JpegEncoder::encode(const Frame& frame, OutputSize size) {
   if (!frame.pixels || size.width <= 0 || size.height <= 0) return nullptr;
   band_.resize(static_cast<std::size_t>(size.width) * bandRows * 4);
   auto buffer = freeBuffer();
-  compressor_->destination.out = buffer.get();
-  if (!compress(compressor_->cinfo, compressor_->error, frame, size, band_)) return nullptr;
-  return buffer;
+  bool encoded = frame.changed.empty() || size != kept_ ? encodeWhole(frame, size, *buffer)
+                                                         : encodeChanged(frame, size, *buffer);
+  if (encoded) return buffer;
+  kept_ = {};
+  return nullptr;
+}
+
+bool JpegEncoder::encodeWhole(const Frame& frame, OutputSize size, std::string& jpeg) {
+  compressor_->destination.out = &jpeg;
+  if (!compress(compressor_->cinfo, compressor_->error, frame, size, {0, size.height}, band_)) return false;
+  auto pieces = splitBands(jpeg);
+  if (!pieces) return false;
+  pieces_ = std::move(*pieces);
+  kept_ = size;
+  return true;
+}
+
+// Only the bands the change reaches, in the output's rows: a scaled row reads its neighbours.
+bool JpegEncoder::encodeChanged(const Frame& frame, OutputSize size, std::string& jpeg) {
+  changedRows_.clear();
+  for (auto rows : frame.changed) changedRows_.push_back(scaledRows(rows, frame.height, size.height));
+  auto touched = touchedBands(changedRows_, size.height);
+  compressor_->destination.out = &bandJpeg_;
+  for (std::size_t band = 0; band < touched.size(); ++band) {
+    if (!touched[band]) continue;
+    int top = static_cast<int>(band) * bandRows;
+    if (!compress(compressor_->cinfo, compressor_->error, frame, size, {top, std::min(top + bandRows, size.height)},
+                  band_))
+      return false;
+    auto bytes = onlyBand(bandJpeg_);
+    if (!bytes) return false;
+    pieces_.bands[band].assign(*bytes);
+  }
+  spliceBands(pieces_, jpeg);
+  return true;
 }
 
 }  // namespace vistrelo

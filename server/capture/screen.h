@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ struct Frame {
   int width = 0;
   int height = 0;
   int stride = 0;
+  /// The rows that may differ from the frame before; none listed: all of them, as in the first.
+  std::span<const Rows> changed;
 };
 
 /// One grab of one display; a back end object serves one capturer.

@@ -16,6 +16,13 @@ struct Rect {
   int height = 0;
 };
 
+/// Rows of a picture from the top one down to the bottom one, which is left out.
+struct Rows {
+  int top = 0;
+  int bottom = 0;
+  friend bool operator==(const Rows&, const Rows&) = default;
+};
+
 /// One display as the capture back end lists it.
 struct Display {
   std::uint32_t id = 0;

@@ -4,8 +4,16 @@
 #include <libyuv/scale_argb.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
+
+#include "tests/support/temp_folder.h"
 
 namespace vistrelo {
 namespace {
@@ -17,7 +25,8 @@ std::vector<std::uint8_t> picture(int height, int stride, unsigned seed) {
   return pixels;
 }
 
-// The same picture encoded in one piece: the whole frame scaled at once, then TurboJPEG.
+// The same picture encoded in one piece: the whole frame scaled at once, then libjpeg with the
+// encoder's settings, a restart marker after every row of blocks.
 std::string reference(const Frame& frame, OutputSize size) {
   std::vector<std::uint8_t> scaled(static_cast<std::size_t>(size.width) * size.height * 4);
   const std::uint8_t* pixels = frame.pixels;
@@ -28,14 +37,64 @@ std::string reference(const Frame& frame, OutputSize size) {
     pixels = scaled.data();
     stride = size.width * 4;
   }
-  auto* tj = tjInitCompress();
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr error{};
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
   unsigned char* jpeg = nullptr;
   unsigned long length = 0;
-  tjCompress2(tj, pixels, size.width, stride, size.height, TJPF_BGRX, &jpeg, &length, TJSAMP_420, 50, TJFLAG_FASTDCT);
+  jpeg_mem_dest(&cinfo, &jpeg, &length);
+  cinfo.image_width = static_cast<JDIMENSION>(size.width);
+  cinfo.image_height = static_cast<JDIMENSION>(size.height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 50, TRUE);
+  cinfo.dct_method = JDCT_IFAST;
+  cinfo.restart_in_rows = 1;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    auto* row = const_cast<JSAMPROW>(pixels + static_cast<std::size_t>(cinfo.next_scanline) * stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
   std::string bytes(reinterpret_cast<const char*>(jpeg), length);
-  tjFree(jpeg);
-  tjDestroy(tj);
+  std::free(jpeg);
   return bytes;
+}
+
+// The decoded planes, Y then U then V, as libjpeg gives them.
+std::vector<unsigned char> libjpegPlanes(const std::string& jpeg) {
+  auto* tj = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colours = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+  std::vector<unsigned char> planes;
+  if (tjDecompressHeader3(tj, bytes, jpeg.size(), &width, &height, &subsampling, &colours) == 0) {
+    planes.resize(tjBufSizeYUV2(width, 1, height, subsampling));
+    if (tjDecompressToYUV2(tj, bytes, jpeg.size(), planes.data(), width, 1, height, 0) != 0) planes.clear();
+  }
+  tjDestroy(tj);
+  return planes;
+}
+
+// The same planes as ffmpeg's own JPEG decoder gives them, or none when it refuses the file.
+std::vector<unsigned char> ffmpegPlanes(const std::string& jpeg) {
+  test::TempFolder folder;
+  auto in = folder.path() / "picture.jpg", out = folder.path() / "picture.yuv";
+  std::ofstream(in, std::ios::binary) << jpeg;
+  auto command = "ffmpeg -v error -i " + in.string() + " -f rawvideo -pix_fmt yuvj420p -y " + out.string();
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream file(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Two decoders' IDCTs round apart by at most a step.
+bool sameDecodedPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.empty() || a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - b[i]) > 2) return false;
+  return true;
 }
 
 TEST(JpegEncoderTest, BandsGiveTheBytesOfAWholeFrameEncode) {
@@ -57,6 +116,60 @@ TEST(JpegEncoderTest, BandsGiveTheBytesOfAWholeFrameEncode) {
     ASSERT_TRUE(jpeg) << c.width << "x" << c.height;
     EXPECT_EQ(*jpeg, reference(frame, c.size)) << c.width << "x" << c.height << " -> " << c.size.width;
   }
+}
+
+// A frame that lists its changed rows costs only the bands they reach, and comes out as the very
+// file a whole encode of it makes: for phones nothing changes.
+TEST(JpegEncoderTest, ChangedBandsSplicedIntoKeptOnesGiveTheWholeEncodesBytes) {
+  struct Case {
+    const char* name;
+    int width, height;
+    OutputSize size;
+    std::vector<Rows> changed;
+  } cases[] = {
+      {"one band", 320, 240, {320, 240}, {{32, 48}}},
+      {"first and last band, the last one partial", 320, 250, {320, 250}, {{0, 16}, {240, 250}}},
+      {"scattered bands", 320, 240, {320, 240}, {{5, 9}, {70, 100}, {200, 201}}},
+      {"whole screen", 320, 240, {320, 240}, {{0, 240}}},
+      {"HiDPI, a change across a band edge", 640, 480, {320, 240}, {{62, 66}}},
+      {"HiDPI, one row just above a band edge", 640, 480, {320, 240}, {{63, 64}}},
+      {"HiDPI, one row just below a band edge", 640, 480, {320, 240}, {{64, 65}}},
+      {"1.5 times, rows either side of a band edge", 480, 360, {320, 240}, {{47, 49}}},
+      {"1.9 times, one row on a band edge", 608, 456, {320, 240}, {{60, 61}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int stride = c.width * 4;
+    auto before = picture(c.height, stride, 1), changes = picture(c.height, stride, 2), after = before;
+    for (auto rows : c.changed)
+      std::copy(changes.begin() + rows.top * stride, changes.begin() + rows.bottom * stride, after.begin() + rows.top * stride);
+    JpegEncoder encoder;
+    ASSERT_TRUE(encoder.encode(Frame{FrameStatus::complete, before.data(), c.width, c.height, stride}, c.size));
+    auto spliced = encoder.encode(Frame{FrameStatus::complete, after.data(), c.width, c.height, stride, c.changed}, c.size);
+    ASSERT_TRUE(spliced);
+    auto whole = reference(Frame{FrameStatus::complete, after.data(), c.width, c.height, stride}, c.size);
+    EXPECT_EQ(*spliced, whole);
+    auto decoded = libjpegPlanes(*spliced);
+    EXPECT_FALSE(decoded.empty());
+    EXPECT_TRUE(sameDecodedPixels(decoded, ffmpegPlanes(*spliced)));
+  }
+}
+
+TEST(JpegEncoderTest, RowsNotListedAsChangedKeepThePictureBefore) {
+  const int width = 320, height = 240, stride = width * 4;
+  auto before = picture(height, stride, 1), after = picture(height, stride, 2);
+  JpegEncoder encoder;
+  ASSERT_TRUE(encoder.encode(Frame{FrameStatus::complete, before.data(), width, height, stride}, {width, height}));
+  const Rows told[] = {{48, 64}};
+  auto spliced = encoder.encode(Frame{FrameStatus::complete, after.data(), width, height, stride, told}, {width, height});
+  ASSERT_TRUE(spliced);
+  auto kept = splitBands(reference(Frame{FrameStatus::complete, before.data(), width, height, stride}, {width, height}));
+  auto fresh = splitBands(reference(Frame{FrameStatus::complete, after.data(), width, height, stride}, {width, height}));
+  auto out = splitBands(*spliced);
+  ASSERT_TRUE(kept && fresh && out);
+  ASSERT_EQ(out->bands.size(), 15u);
+  for (std::size_t band = 0; band < out->bands.size(); ++band)
+    EXPECT_EQ(out->bands[band], band == 3 ? fresh->bands[band] : kept->bands[band]) << "band " << band;
 }
 
 TEST(JpegEncoderTest, HeldBytesStayWhileFreedBuffersAreReused) {

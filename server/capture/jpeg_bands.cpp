@@ -1,0 +1,91 @@
+#include "server/capture/jpeg_bands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vistrelo {
+namespace {
+
+constexpr unsigned char markerStart = 0xff;
+constexpr unsigned char startOfScan = 0xda;
+constexpr unsigned char endOfImage = 0xd9;
+constexpr unsigned char firstRestart = 0xd0;
+constexpr int restartNumbers = 8;
+constexpr int filterReach = 1;  // rows a bilinear filter reads beyond the one it is at
+
+bool isRestart(unsigned char code) { return code >= firstRestart && code < firstRestart + restartNumbers; }
+
+// Where the scan's data starts: after the start-of-scan segment, whose length follows its marker.
+std::optional<std::size_t> scanStart(std::string_view jpeg) {
+  for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+    if (static_cast<unsigned char>(jpeg[at]) != markerStart) return std::nullopt;
+    auto code = static_cast<unsigned char>(jpeg[at + 1]);
+    std::size_t length = static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]);
+    at += 2 + length;
+    if (code == startOfScan) return at <= jpeg.size() ? std::optional(at) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<JpegBands> splitBands(std::string_view jpeg) {
+  auto start = scanStart(jpeg);
+  if (!start) return std::nullopt;
+  JpegBands pieces{.header = std::string(jpeg.substr(0, *start)), .bands = {}};
+  // In entropy-coded data a 0xff byte is followed by a stuffed 0, so any other byte after one
+  // begins a marker.
+  std::size_t bandStart = *start;
+  for (std::size_t at = *start; at + 1 < jpeg.size(); ++at) {
+    if (static_cast<unsigned char>(jpeg[at]) != markerStart) continue;
+    auto code = static_cast<unsigned char>(jpeg[at + 1]);
+    if (code == 0) {
+      ++at;
+      continue;
+    }
+    if (!isRestart(code) && code != endOfImage) return std::nullopt;
+    if (isRestart(code) && code != firstRestart + pieces.bands.size() % restartNumbers) return std::nullopt;
+    pieces.bands.emplace_back(jpeg.substr(bandStart, at - bandStart));
+    if (code == endOfImage) return at + 2 == jpeg.size() ? std::optional(std::move(pieces)) : std::nullopt;
+    bandStart = at + 2;
+    ++at;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> onlyBand(std::string_view jpeg) {
+  auto start = scanStart(jpeg);
+  if (!start || jpeg.size() < *start + 2 || !jpeg.ends_with("\xff\xd9")) return std::nullopt;
+  return jpeg.substr(*start, jpeg.size() - 2 - *start);
+}
+
+void spliceBands(const JpegBands& pieces, std::string& jpeg) {
+  jpeg.assign(pieces.header);
+  for (std::size_t band = 0; band < pieces.bands.size(); ++band) {
+    jpeg += pieces.bands[band];
+    bool last = band + 1 == pieces.bands.size();
+    jpeg += static_cast<char>(markerStart);
+    jpeg += static_cast<char>(last ? endOfImage : firstRestart + band % restartNumbers);
+  }
+}
+
+Rows scaledRows(Rows changed, int from, int to) {
+  if (from <= 0) return {};
+  if (from == to) return changed;
+  double scale = static_cast<double>(to) / from;
+  int top = static_cast<int>(std::floor(changed.top * scale)) - filterReach;
+  int bottom = static_cast<int>(std::ceil(changed.bottom * scale)) + filterReach;
+  return {std::clamp(top, 0, to), std::clamp(bottom, 0, to)};
+}
+
+std::vector<bool> touchedBands(std::span<const Rows> changed, int height) {
+  std::vector<bool> touched(static_cast<std::size_t>((height + bandRows - 1) / bandRows), false);
+  for (auto rows : changed) {
+    int top = std::clamp(rows.top, 0, height), bottom = std::clamp(rows.bottom, 0, height);
+    if (top >= bottom) continue;
+    for (int band = top / bandRows; band * bandRows < bottom; ++band) touched[static_cast<std::size_t>(band)] = true;
+  }
+  return touched;
+}
+
+}  // namespace vistrelo
