@@ -18,6 +18,7 @@
 #include "server/backend/x11/root_background.h"
 #include "server/backend/x11/x11_errors.h"
 #include "server/capture/cursor_overlay.h"
+#include "server/capture/jpeg_bands.h"
 
 // Xlib last: its macros (Status, None, Bool) would clash with the names above.
 #include <X11/Xatom.h>
@@ -97,6 +98,7 @@ class X11Screen final : public Screen {
     XErrorTrap trap(dpy_);
     if (!makeImage()) return "shared memory not available";
     damage_ = XDamageCreate(dpy_, root, XDamageReportNonEmpty);
+    damaged_ = XFixesCreateRegion(dpy_, nullptr, 0);
     XSelectInput(dpy_, root, SubstructureNotifyMask | PropertyChangeMask);
     scale_ = readDesktopScale(dpy_);
     XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
@@ -204,6 +206,7 @@ class X11Screen final : public Screen {
       freeScaling();
       redirect(false);
       if (damage_) XDamageDestroy(dpy_, damage_);
+      if (damaged_) XFixesDestroyRegion(dpy_, damaged_);
       if (attached_) XShmDetach(dpy_, &shm_);
       XSync(dpy_, False);
     }
@@ -229,24 +232,29 @@ class X11Screen final : public Screen {
       if (refilterWanted_.exchange(false) || windowsChanged_) {
         excluded_ = appTopLevels(dpy_);
         windowsChanged_ = windowAppeared_ = false;
-        dirty = true;
+        dirty = wholeNext_ = true;
       }
       bool watched = watched_, cursor = cursor_ && watched;
-      if (freshFrameWanted_.exchange(false)) dirty = true;
-      if (cursor != drawnCursor || (cursor && pointerMoved())) dirty = true;
+      if (freshFrameWanted_.exchange(false)) dirty = wholeNext_ = true;
+      if (cursor != drawnCursor) dirty = wholeNext_ = true;
+      if (cursor && pointerMoved()) dirty = true;
       auto now = Clock::now();
       if (watched && dirty && now - lastFrame >= frameInterval) {
-        rearmDamage();
+        bool composed = redirected_;
+        takeChanges(cursor);
         bool grabbed = grab(cursor);
+        if (composed || redirected_) changed_.clear();
         if (!drainEvents(dirty)) return;
         // The X server sends the notice of a window mapped before the grab ahead of the grab's
         // reply, so a window that may be in this frame but was not left out is known by now.
         if (grabbed && !windowAppeared_) {
           onFrame_(Frame{FrameStatus::complete, reinterpret_cast<const std::uint8_t*>(image_->data), frame_.width,
-                         frame_.height, image_->bytes_per_line});
+                         frame_.height, image_->bytes_per_line, changed_});
           lastFrame = lastCallback = now;
-          dirty = false;
+          dirty = wholeNext_ = false;
           drawnCursor = cursor;
+        } else {
+          wholeNext_ = true;  // the changes taken for this frame went with it
         }
       } else if (now - lastCallback >= idleEvery_) {
         // A round trip first: a sign of life must mean the X server still answers, so that a
@@ -281,10 +289,32 @@ class X11Screen final : public Screen {
     return !lost_;
   }
 
-  // Changes from here on raise a new notify.
-  void rearmDamage() {
-    XDamageSubtract(dpy_, damage_, 0, 0);
+  // The rows of the frame that changed since the last one: the screen's damage, and where the
+  // pointer was drawn and is now; none when the whole frame must go. Changes from here on raise
+  // a new notify.
+  void takeChanges(bool cursor) {
+    changed_.clear();
+    XDamageSubtract(dpy_, damage_, 0, damaged_);
     for (const auto& [window, damage] : windowDamage_) XDamageSubtract(dpy_, damage, 0, 0);
+    if (wholeNext_) return;
+    int count = 0;
+    auto* rectangles = XFixesFetchRegion(dpy_, damaged_, &count);
+    for (int i = 0; i < count; ++i) {
+      const auto& r = rectangles[i];
+      if (r.x < rect_.x + rect_.width && r.x + r.width > rect_.x) changed_.push_back(displayRows(r.y, r.height));
+    }
+    if (rectangles) XFree(rectangles);
+    if (cursor) {
+      if (pointerRows_) changed_.push_back(*pointerRows_);
+      if (cursorImage_) changed_.push_back(displayRows(cursorImage_->y - cursorImage_->yhot, cursorImage_->height));
+    }
+    if (scaling())
+      for (auto& rows : changed_) rows = scaledRows(rows, rect_.height, frame_.height);
+  }
+
+  // Rows of the screen as rows of the display, cut to it.
+  Rows displayRows(int y, int height) const {
+    return {std::clamp(y - rect_.y, 0, rect_.height), std::clamp(y + height - rect_.y, 0, rect_.height)};
   }
 
   // Offscreen, a window drawn beneath an app window changes nothing on the screen, so the root
@@ -375,6 +405,7 @@ class X11Screen final : public Screen {
   void drawPointer() {
     if (!cursorImage_ && !pointerMoved()) return;
     const auto& c = *cursorImage_;
+    pointerRows_ = displayRows(c.y - c.yhot, c.height);
     // XFixes hands out the words as longs; the overlay wants them packed.
     argb_.assign(c.pixels, c.pixels + static_cast<std::size_t>(c.width) * c.height);
     CursorPicture picture{c.x - c.xhot - rect_.x, c.y - c.yhot - rect_.y, c.width, c.height, argb_};
@@ -438,6 +469,10 @@ class X11Screen final : public Screen {
   bool attached_ = false;
   bool redirected_ = false;
   Damage damage_ = 0;
+  XserverRegion damaged_ = 0;    // the screen's damage taken for a frame
+  std::vector<Rows> changed_;     // of the frame handed over; none: all of them
+  bool wholeNext_ = true;         // the next frame cannot say what changed
+  std::optional<Rows> pointerRows_;  // where the pointer was drawn, in display rows
   int damageEvent_ = 0;
   int randrEvent_ = 0;
   Pixmap canvas_ = 0;

@@ -138,6 +138,18 @@ class Painter {
     XSync(dpy_, False);
   }
 
+  // The whole screen as BGRX rows, as a grab gives it.
+  std::vector<std::uint8_t> screen(int width, int height) {
+    auto* image = XGetImage(dpy_, root(), 0, 0, width, height, AllPlanes, ZPixmap);
+    std::vector<std::uint8_t> bgrx;
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(image->data) + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+      bgrx.insert(bgrx.end(), row, row + width * 4);
+    }
+    XDestroyImage(image);
+    return bgrx;
+  }
+
   Colour shown(int x, int y) {
     auto* image = XGetImage(dpy_, root(), x, y, 1, 1, AllPlanes, ZPixmap);
     auto pixel = XGetPixel(image, 0, 0);
@@ -169,6 +181,7 @@ class Frames {
     FrameStatus status;
     int width = 0, height = 0;
     std::vector<std::uint8_t> bgra;
+    std::vector<Rows> changed;
     Colour at(int x, int y) const {
       const auto* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
       return {p[2], p[1], p[0]};
@@ -177,7 +190,7 @@ class Frames {
 
   Screen::FrameHandler handler() {
     return [this](const Frame& frame) {
-      Copy copy{frame.status, frame.width, frame.height, {}};
+      Copy copy{frame.status, frame.width, frame.height, {}, {frame.changed.begin(), frame.changed.end()}};
       for (int y = 0; y < frame.height; ++y) {
         const auto* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
         copy.bgra.insert(copy.bgra.end(), row, row + frame.width * 4);
@@ -274,6 +287,23 @@ TEST(X11Screen, UnwatchedOnlySignsOfLifeThenAFrameOfNowAtOnce) {
   auto now = frames.waitFor(complete);
   ASSERT_TRUE(now);
   EXPECT_TRUE(near(now->at(150, 110), blue, 0));
+  screen->stop();
+}
+
+TEST(X11Screen, AFrameAfterTheFirstListsTheRowsThatChanged) {
+  Painter painter;
+  auto patch = painter.window(100, 300, 300, 40, grey);
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  auto first = frames.waitFor(complete);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->changed.empty()) << "the first frame is whole";
+  painter.repaint(patch, green);
+  auto changed = frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(150, 310), green, 0); });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->changed, (std::vector<Rows>{{300, 340}}));
   screen->stop();
 }
 
@@ -484,6 +514,26 @@ TEST_F(Streamed, TheJpegShowsTheScreenAtItsOutputSize) {
   EXPECT_TRUE(near(picture->at(600, 110), green));
   EXPECT_TRUE(near(picture->at(200, 340), blue));
   EXPECT_TRUE(near(picture->at(600, 340), yellow));
+}
+
+// Each picture is spliced from the bands that changed and those kept: it must be the very file
+// a whole encode of the screen as it is makes.
+TEST_F(Streamed, ACaretBlinkingGivesPicturesOfTheScreenAsItIs) {
+  Painter painter;
+  painter.quarters();
+  auto caret = painter.window(420, 195, 2, 20, grey);
+  auto capturer = begin();
+  ASSERT_TRUE(pictureWhere([](const Picture& p) { return near(p.at(200, 110), red); }));
+  for (int blink = 0; blink < 6; ++blink) {
+    auto colour = blink % 2 ? grey : white;
+    painter.repaint(caret, colour);
+    ASSERT_TRUE(pictureWhere([&](const Picture& p) { return near(p.at(421, 205), colour, 60); }));
+    auto pixels = painter.screen(1600, 900);
+    JpegEncoder whole;
+    auto expected = whole.encode(Frame{FrameStatus::complete, pixels.data(), 1600, 900, 1600 * 4}, {1600, 900});
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(*capture.latest->jpeg, *expected) << "blink " << blink;
+  }
 }
 
 TEST_F(Streamed, TheAppsWindowsAndTheirFramesAreLeftOutWhileTheScreenShowsThem) {
