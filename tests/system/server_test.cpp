@@ -364,6 +364,43 @@ TEST(Tls, OlderProtocolsAreRefused) {
   close(fd);
 }
 
+// The cipher suite a TLS 1.3 client offering these, in this order of its preference, is given.
+std::string negotiatedCipher(std::uint16_t port, const char* suites) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string cipher;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_ciphersuites(ctx, suites);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_connect(ssl) == 1) cipher = SSL_get_cipher_name(ssl);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+  }
+  close(fd);
+  return cipher;
+}
+
+// AES-128-GCM costs less per byte of the stream than AES-256-GCM, and phones commonly list the
+// latter first; a client that offers only one of them still gets it.
+TEST(Tls, TheServerPrefersAes128WhereTheClientOffersIt) {
+  Running server;
+  ASSERT_TRUE(server.listening);
+  const struct {
+    const char* offered;
+    const char* given;
+  } cases[] = {
+      {"TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256:TLS_AES_128_GCM_SHA256", "TLS_AES_128_GCM_SHA256"},
+      {"TLS_AES_256_GCM_SHA384", "TLS_AES_256_GCM_SHA384"},
+      {"TLS_CHACHA20_POLY1305_SHA256", "TLS_CHACHA20_POLY1305_SHA256"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(negotiatedCipher(server.port, c.offered), c.given) << c.offered;
+}
+
 TEST(Tls, IPv6PeersAreServedToo) {
   Running server;
   ASSERT_TRUE(server.listening);
