@@ -240,6 +240,7 @@ class X11Screen final : public Screen {
       if (cursor && pointerMoved()) dirty = true;
       auto now = Clock::now();
       if (watched && dirty && now - lastFrame >= frameInterval) {
+        dirty = false;  // what is drawn from here on is for the next frame
         bool composed = redirected_;
         takeChanges(cursor);
         bool grabbed = grab(cursor);
@@ -251,10 +252,10 @@ class X11Screen final : public Screen {
           onFrame_(Frame{FrameStatus::complete, reinterpret_cast<const std::uint8_t*>(image_->data), frame_.width,
                          frame_.height, image_->bytes_per_line, changed_});
           lastFrame = lastCallback = now;
-          dirty = wholeNext_ = false;
+          wholeNext_ = false;
           drawnCursor = cursor;
         } else {
-          wholeNext_ = true;  // the changes taken for this frame went with it
+          dirty = wholeNext_ = true;  // the changes taken for this frame went with it
         }
       } else if (now - lastCallback >= idleEvery_) {
         // A round trip first: a sign of life must mean the X server still answers, so that a

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 #include <deque>
 #include <future>
 #include <cstdlib>
@@ -287,6 +289,36 @@ TEST(X11Screen, UnwatchedOnlySignsOfLifeThenAFrameOfNowAtOnce) {
   auto now = frames.waitFor(complete);
   ASSERT_TRUE(now);
   EXPECT_TRUE(near(now->at(150, 110), blue, 0));
+  screen->stop();
+}
+
+// Someone drawing without a pause, on a connection and a thread of their own.
+class KeepDrawing {
+ public:
+  KeepDrawing()
+      : user_([this] {
+          Painter painter;
+          auto patch = painter.window(100, 100, 800, 600, grey);
+          for (int i = 0; drawing_; ++i) painter.repaint(patch, i % 2 ? green : blue);
+        }) {}
+  ~KeepDrawing() {
+    drawing_ = false;
+    user_.join();
+  }
+
+ private:
+  std::atomic<bool> drawing_ = true;
+  std::thread user_;
+};
+
+// Drawing goes on while a frame is grabbed; what it changes must bring the next frame.
+TEST(X11Screen, AScreenThatKeepsChangingKeepsGivingFrames) {
+  KeepDrawing user;
+  auto screen = makeX11Screen(50ms);
+  Frames frames;
+  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
+            std::nullopt);
+  for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(frames.waitFor(complete)) << "frame " << frame;
   screen->stop();
 }
 
