@@ -169,6 +169,8 @@ bool JpegEncoder::encodeChanged(const Frame& frame, OutputSize size, std::string
   changedRows_.clear();
   for (auto rows : frame.changed) changedRows_.push_back(scaledRows(rows, frame.height, size.height));
   auto touched = touchedBands(changedRows_, size.height);
+  // Band by band, each costs a compressor's set-up; a change everywhere is cheaper in one piece.
+  if (std::all_of(touched.begin(), touched.end(), [](bool band) { return band; })) return encodeWhole(frame, size, jpeg);
   compressor_->destination.out = &bandJpeg_;
   for (std::size_t band = 0; band < touched.size(); ++band) {
     if (!touched[band]) continue;
