@@ -372,18 +372,40 @@ class X11Screen final : public Screen {
     bool hiding = hidingAppWindow();
     if (hiding) redirect(true);
     if (hiding && !compose()) return false;
-    Drawable source = hiding ? canvas_ : DefaultRootWindow(dpy_);
-    int x = hiding ? 0 : rect_.x, y = hiding ? 0 : rect_.y;
-    if (scaling()) {
-      XRenderComposite(dpy_, PictOpSrc, hiding ? canvasPicture_ : rootPicture_, 0, scaledPicture_, 0, 0, 0, 0, 0, 0,
-                       frame_.width, frame_.height);
-      source = scaled_;
-      x = y = 0;
-    }
-    bool ok = XShmGetImage(dpy_, source, image_, x, y, AllPlanes);
+    bool ok = hiding || changed_.empty() ? grabRows(hiding, {0, frame_.height}) : grabChangedRows();
     if (ok && cursor) drawPointer();
     if (!hiding) redirect(false);
     return ok;
+  }
+
+  // Only the rows that changed are read again: the shared frame keeps the others from before.
+  bool grabChangedRows() {
+    std::sort(changed_.begin(), changed_.end(), [](Rows a, Rows b) { return a.top < b.top; });
+    for (std::size_t i = 0; i < changed_.size();) {
+      Rows rows = changed_[i];
+      for (++i; i < changed_.size() && changed_[i].top <= rows.bottom; ++i) rows.bottom = std::max(rows.bottom, changed_[i].bottom);
+      if (rows.top < rows.bottom && !grabRows(false, rows)) return false;
+    }
+    return true;
+  }
+
+  // Rows of the frame from the screen or the composed canvas, scaled first where the server scales.
+  bool grabRows(bool composed, Rows rows) {
+    Drawable source = composed ? canvas_ : DefaultRootWindow(dpy_);
+    int x = composed ? 0 : rect_.x, y = (composed ? 0 : rect_.y) + rows.top;
+    int height = rows.bottom - rows.top;
+    if (scaling()) {
+      XRenderComposite(dpy_, PictOpSrc, composed ? canvasPicture_ : rootPicture_, 0, scaledPicture_, 0, rows.top, 0, 0,
+                       0, rows.top, frame_.width, height);
+      source = scaled_;
+      x = 0;
+      y = rows.top;
+    }
+    // A header over the shared segment at the first row's place: the X server writes there.
+    XImage part = *image_;
+    part.height = height;
+    part.data = image_->data + static_cast<std::ptrdiff_t>(rows.top) * image_->bytes_per_line;
+    return XShmGetImage(dpy_, source, &part, x, y, AllPlanes);
   }
 
   // Redirected automatically, the windows still show on the screen, and each keeps a pixmap of

@@ -345,12 +345,13 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
   painter.pointerTo(400, 300);
   auto screen = makeX11Screen(50ms);
   Frames frames;
-  auto pointerDrawn = [](const Frames::Copy& f) {
-    for (int y = 280; y < 320; ++y)
-      for (int x = 380; x < 420; ++x)
+  auto drawnAt = [](const Frames::Copy& f, int x0, int y0) {
+    for (int y = y0 - 20; y < y0 + 20; ++y)
+      for (int x = x0 - 20; x < x0 + 20; ++x)
         if (!near(f.at(x, y), grey, 0)) return true;
     return false;
   };
+  auto pointerDrawn = [&](const Frames::Copy& f) { return drawnAt(f, 400, 300); };
   ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
             std::nullopt);
   auto hidden = frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(10, 10), grey, 0); });
@@ -358,8 +359,13 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
   EXPECT_FALSE(pointerDrawn(*hidden));
   screen->showCursor(true);
   EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && pointerDrawn(f); }));
+  // Moved, it leaves nothing behind, though only the rows it was and is in are read again.
+  painter.pointerTo(800, 600);
+  auto moved = frames.waitFor([&](const Frames::Copy& f) { return complete(f) && drawnAt(f, 800, 600); });
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(pointerDrawn(*moved));
   screen->showCursor(false);
-  EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && !pointerDrawn(f); }));
+  EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && !drawnAt(f, 800, 600); }));
   screen->stop();
 }
 
