@@ -53,12 +53,6 @@ std::optional<JpegBands> splitBands(std::string_view jpeg) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> onlyBand(std::string_view jpeg) {
-  auto start = scanStart(jpeg);
-  if (!start || jpeg.size() < *start + 2 || !jpeg.ends_with("\xff\xd9")) return std::nullopt;
-  return jpeg.substr(*start, jpeg.size() - 2 - *start);
-}
-
 void spliceBands(const JpegBands& pieces, std::string& jpeg) {
   jpeg.assign(pieces.header);
   for (std::size_t band = 0; band < pieces.bands.size(); ++band) {

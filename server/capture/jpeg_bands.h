@@ -27,9 +27,6 @@ struct JpegBands {
 /// Takes a JPEG of one scan apart at its restart markers; none when it is not one.
 [[nodiscard]] std::optional<JpegBands> splitBands(std::string_view jpeg);
 
-/// The entropy-coded bytes of a JPEG of a single band; none when it is not one.
-[[nodiscard]] std::optional<std::string_view> onlyBand(std::string_view jpeg);
-
 /// The JPEG file again: the header, the bands with restart markers numbered 0 to 7 in turn
 /// between them, and the end marker. The text's buffer is reused.
 void spliceBands(const JpegBands& pieces, std::string& jpeg);

@@ -169,18 +169,21 @@ bool JpegEncoder::encodeChanged(const Frame& frame, OutputSize size, std::string
   changedRows_.clear();
   for (auto rows : frame.changed) changedRows_.push_back(scaledRows(rows, frame.height, size.height));
   auto touched = touchedBands(changedRows_, size.height);
-  // Band by band, each costs a compressor's set-up; a change everywhere is cheaper in one piece.
-  if (std::all_of(touched.begin(), touched.end(), [](bool band) { return band; })) return encodeWhole(frame, size, jpeg);
   compressor_->destination.out = &bandJpeg_;
-  for (std::size_t band = 0; band < touched.size(); ++band) {
-    if (!touched[band]) continue;
-    int top = static_cast<int>(band) * bandRows;
-    if (!compress(compressor_->cinfo, compressor_->error, frame, size, {top, std::min(top + bandRows, size.height)},
-                  band_))
-      return false;
-    auto bytes = onlyBand(bandJpeg_);
-    if (!bytes) return false;
-    pieces_.bands[band].assign(*bytes);
+  // Each run of touched bands in one piece: every piece costs a compressor's set-up.
+  for (std::size_t first = 0; first < touched.size();) {
+    if (!touched[first]) {
+      ++first;
+      continue;
+    }
+    auto end = first;
+    while (end < touched.size() && touched[end]) ++end;
+    int top = static_cast<int>(first) * bandRows, bottom = std::min(static_cast<int>(end) * bandRows, size.height);
+    if (!compress(compressor_->cinfo, compressor_->error, frame, size, {top, bottom}, band_)) return false;
+    auto run = splitBands(bandJpeg_);
+    if (!run || run->bands.size() != end - first) return false;
+    std::move(run->bands.begin(), run->bands.end(), pieces_.bands.begin() + static_cast<std::ptrdiff_t>(first));
+    first = end;
   }
   spliceBands(pieces_, jpeg);
   return true;

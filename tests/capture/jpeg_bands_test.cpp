@@ -45,8 +45,6 @@ TEST(JpegBands, WhatIsNotOneScanOfBandsIsRefused) {
       std::string("\xff\xd8\xff\xda\x00\x09", 6),         // a segment longer than the file
   };
   for (const auto& jpeg : cases) EXPECT_FALSE(splitBands(jpeg)) << jpeg;
-  EXPECT_FALSE(onlyBand(header() + "ab\xff\xd0"));
-  EXPECT_EQ(onlyBand(header() + "ab\xff\xd9"), "ab");
 }
 
 TEST(JpegBands, ChangedRowsReachTheBandsTheyTouchScaledWithTheFiltersReach) {
