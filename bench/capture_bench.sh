@@ -88,6 +88,23 @@ for screen in plain hidpi; do
     -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$ours" frames)" 'BEGIN { print (s - p) / f }')" \
     'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %12.2f %10.2f %12.2f\n", l, g, b, g + b, o, o / (g + b), x }'
   eval "ours_$screen=$(value "$ours" ms_per_frame) kib_$screen=$(value "$ours" jpeg_kib)"
+  eval "whole_$screen=$(awk -v o="$(value "$ours" ms_per_frame)" -v x="$(awk -v s="$streaming" -v p="$painting" \
+    -v f="$(value "$ours" frames)" 'BEGIN { print (s - p) / f }')" 'BEGIN { print o + x }')"
+done
+
+# One line of text (32 rows across the screen) changing, against a whole-screen change: our CPU
+# plus the X server's for each frame.
+printf '\n%-34s %12s %12s %12s %12s\n' "one line changing (CPU ms)" "ours" "X server" "both" "of whole"
+for screen in plain hidpi; do
+  display=${!screen}
+  pid_name=${screen}_pid
+  painting=$(x_cpu_during "${!pid_name}" run "$display" paintline "$seconds")
+  streaming=$(x_cpu_during "${!pid_name}" run "$display" line "$seconds")
+  line=$(cat "$work/out")
+  whole=whole_$screen
+  awk -v l="$([ $screen = plain ] && echo 1600x900 || echo 3024x1964)" -v o="$(value "$line" ms_per_frame)" \
+    -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$line" frames)" 'BEGIN { print (s - p) / f }')" \
+    -v w="${!whole}" 'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %11.0f%%\n", l, o, x, o + x, (o + x) * 100 / w }'
 done
 
 printf '\n%-34s %12s %12s %12s %12s\n' "against ffmpeg x11grab mjpeg" "ffmpeg ms" "ours ms" "ffmpeg/ours" "KiB ff/ours"
@@ -101,6 +118,9 @@ awk -v f="$ff_ms" -v o="$ours_hidpi" -v fk="$ff_kib" -v ok="$kib_hidpi" \
 idle=$(run "$plain" idle "$seconds")
 printf '\n%-34s %11.2f%% of a core, %s frames encoded\n' "still screen" "$(value "$idle" cpu_percent)" \
   "$(value "$idle" frames_encoded | cut -d. -f1)"
+unwatched=$(run "$plain" unwatched "$seconds")
+printf '%-34s %11.2f%% of a core, %s frames encoded\n' "nobody watching, screen changing" \
+  "$(value "$unwatched" cpu_percent)" "$(value "$unwatched" frames_encoded | cut -d. -f1)"
 
 latency=$(run "$plain" latency "$changes")
 printf '%-34s p50 %.1f ms, p99 %.1f ms over %s changes\n' "change to first byte at a viewer" \
@@ -116,4 +136,6 @@ for viewers in 1 8 32 "32 stalled"; do
     'BEGIN { sub(/ stalled/, "", l); printf "%-34s %12.1f %12.1f %11.1f%% %12.1f %12.2f\n", l, e, m, c, r, g }'
 done
 echo
-echo "goals: ours/limit <= 1.2; ffmpeg/ours >= 5; HiDPI under 8 ms; still under 1%; p50 < 15 ms, p99 < 45 ms"
+echo "goals: ours/limit <= 1.2; ffmpeg/ours >= 5; HiDPI under 8 ms; one line at most 10% of whole; still and"
+echo "       nobody watching under 0.5%;"
+echo "       p50 < 15 ms, p99 < 45 ms"

@@ -2,10 +2,13 @@
 // "key value" lines; bench/capture_bench.sh runs it on Xvfb and prints the table.
 //
 //   capture_load paint SECONDS          only the changing screen, for another grabber to capture
+//   capture_load paintline SECONDS      only one line of text, 32 rows, changing on a still screen
+//   capture_load line SECONDS           grab + scale + encode through the capturer, one line changing
 //   capture_load grab SECONDS           MIT-SHM grabs only, at the capture pace, screen changing
 //   capture_load ours SECONDS           grab + scale + encode through the capturer, screen changing
 //   capture_load bare SECONDS           TurboJPEG alone on each grabbed frame at the output size
 //   capture_load idle SECONDS           the capturer on a still screen
+//   capture_load unwatched SECONDS      the capturer with nobody watching, screen changing
 //   capture_load latency CHANGES        change on screen to first byte of the part at a viewer
 //   capture_load viewers N SECONDS [stalled]   N viewers over loopback TCP, one more that never reads
 //
@@ -38,6 +41,7 @@
 #include <ctime>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,10 +106,12 @@ class Helper {
   pid_t pid_ = -1;
 };
 
-// The whole screen changing at 60 Hz, from another process.
+// The whole screen, or one line of it, changing at 60 Hz, from another process.
 struct ChangingScreen {
-  ChangingScreen() { std::this_thread::sleep_for(500ms); }  // its window and textures are up
-  Helper painter{{"paint", "3600"}};
+  explicit ChangingScreen(const char* how = "paint") : painter({how, "3600"}) {
+    std::this_thread::sleep_for(500ms);  // its window and textures are up
+  }
+  Helper painter;
 };
 
 // Someone using the screen: a full-screen window whose colour changes.
@@ -134,13 +140,24 @@ class Painter {
   }
 
   // Changes the whole picture at 60 Hz, so the capture pace is the limit: two busy textures in
-  // turn, since flat colour would flatter any JPEG encoder.
-  void keepChanging() {
+  // turn, since flat colour would flatter any JPEG encoder. With a line's height, only a strip
+  // of that many rows across the screen changes, as a line of typing does, over the still rest.
+  void keepChanging(int lineRows = 0) {
     Pixmap textures[2] = {texture(0), texture(1)};
-    thread_ = std::thread([this, textures] {
+    Window changing = window_;
+    if (lineRows > 0) {
+      XSetWindowBackgroundPixmap(dpy_, window_, textures[0]);
+      XClearWindow(dpy_, window_);
+      XSetWindowAttributes attributes{};
+      attributes.override_redirect = True;
+      changing = XCreateWindow(dpy_, DefaultRootWindow(dpy_), 0, 400, DisplayWidth(dpy_, DefaultScreen(dpy_)), lineRows,
+                               0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+      XMapWindow(dpy_, changing);
+    }
+    thread_ = std::thread([this, textures, changing] {
       for (unsigned long i = 0; running_; ++i) {
-        XSetWindowBackgroundPixmap(dpy_, window_, textures[i % 2]);
-        XClearWindow(dpy_, window_);
+        XSetWindowBackgroundPixmap(dpy_, changing, textures[i % 2]);
+        XClearWindow(dpy_, changing);
         XSync(dpy_, False);
         std::this_thread::sleep_for(16ms);
       }
@@ -195,6 +212,7 @@ class Counted final : public vistrelo::Screen {
         std::move(onStop));
   }
   void showCursor(bool on) override { inner_->showCursor(on); }
+  void watch(bool on) override { inner_->watch(on); }
   void refilter() override { inner_->refilter(); }
   void stop() override { inner_->stop(); }
 
@@ -215,8 +233,9 @@ struct Rig {
     q.stop();
     thread.join();
   }
-  void begin() {
+  void begin(bool watched = true) {
     capturer = std::make_shared<Capturer>(server, capture, std::make_unique<Counted>(frames));
+    capturer->watch(watched);
     if (auto error = capturer->begin(false)) std::fprintf(stderr, "capture: %s\n", error->c_str()), std::exit(1);
   }
 
@@ -231,9 +250,11 @@ struct Rig {
 
 void report(const char* key, double value) { std::printf("%s %.3f\n", key, value); }
 
-int paintOnly(double seconds) {
+constexpr int lineRows = 32;
+
+int paintOnly(double seconds, int rows = 0) {
   Painter painter;
-  painter.keepChanging();
+  painter.keepChanging(rows);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   return 0;
 }
@@ -253,8 +274,8 @@ int grabOnly(double seconds) {
   return 0;
 }
 
-int ours(double seconds) {
-  ChangingScreen changing;
+int ours(double seconds, const char* how = "paint") {
+  ChangingScreen changing(how);
   Rig rig;
   auto before = cpuSeconds(RUSAGE_SELF);
   rig.begin();
@@ -321,10 +342,14 @@ int bare(double seconds) {
   return 0;
 }
 
-int idle(double seconds) {
-  Painter painter;
+// A still screen, or a changing one that nobody watches: what capture costs meanwhile.
+int idle(double seconds, bool changing) {
+  std::optional<ChangingScreen> user;
+  std::optional<Painter> still;
+  if (changing) user.emplace();
+  else still.emplace();
   Rig rig;
-  rig.begin();
+  rig.begin(!changing);
   std::this_thread::sleep_for(1s);  // the first frame is not idle
   auto before = cpuSeconds(RUSAGE_SELF);
   int encoded = rig.frames;
@@ -560,10 +585,13 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   double amount = std::atof(argv[2]);
   if (mode == "paint") return paintOnly(amount);
+  if (mode == "paintline") return paintOnly(amount, lineRows);
+  if (mode == "line") return ours(amount, "paintline");
   if (mode == "grab") return grabOnly(amount);
   if (mode == "ours") return ours(amount);
   if (mode == "bare") return bare(amount);
-  if (mode == "idle") return idle(amount);
+  if (mode == "idle") return idle(amount, false);
+  if (mode == "unwatched") return idle(amount, true);
   if (mode == "latency") return latency(static_cast<int>(amount));
   if (mode == "view" && argc >= 5)
     return view(static_cast<std::uint16_t>(amount), std::atoi(argv[3]), std::atof(argv[4]),
