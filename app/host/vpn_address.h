@@ -9,9 +9,6 @@
 
 namespace vistrelo {
 
-/// Where the panel sends someone who has no Tailscale yet.
-inline constexpr char kTailscaleDownload[] = "https://tailscale.com/download/linux";
-
 /// The first address inside 100.64.0.0/10, Tailscale's range, as dotted decimal. Addresses
 /// are most significant byte first; interfaces and their state do not matter.
 [[nodiscard]] std::optional<QString> vpnAddressIn(const std::vector<std::uint32_t>& addresses);

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "base/permissions.h"
 #include "server/capture/screen.h"

@@ -1,7 +1,5 @@
 #include "server/capture/closed_lid.h"
 
-#include <vector>
-
 #include "base/status.h"
 #include "base/status_line.h"
 
@@ -9,18 +7,6 @@ namespace vistrelo {
 namespace {
 
 constexpr auto pollEvery = std::chrono::seconds(2);
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> pieces;
-  while (!text.empty()) {
-    auto start = text.find_first_not_of(separators);
-    if (start == std::string_view::npos) break;
-    auto stop = text.find_first_of(separators, start);
-    pieces.push_back(text.substr(start, stop == std::string_view::npos ? stop : stop - start));
-    text = stop == std::string_view::npos ? std::string_view{} : text.substr(stop);
-  }
-  return pieces;
-}
 
 void poll(Server& server, Capture& capture) {
   auto others = capture.seams.displays->otherActiveDisplays();
@@ -50,14 +36,6 @@ bool wantVirtualDisplay(bool lidClosed, int otherActiveDisplays) { return lidClo
 bool isBuiltIn(std::string_view outputName) {
   for (std::string_view panel : {"eDP", "LVDS", "DSI"})
     if (outputName.starts_with(panel)) return true;
-  return false;
-}
-
-bool sleepDisabled(std::string_view listing) {
-  for (auto line : split(listing, "\n")) {
-    auto pieces = split(line, " \t");
-    if (pieces.size() == 2 && pieces[0] == "SleepDisabled" && pieces[1] == "1") return true;
-  }
   return false;
 }
 

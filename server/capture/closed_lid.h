@@ -14,9 +14,6 @@ namespace vistrelo {
 /// Whether an output name is a laptop's own panel (eDP, LVDS, DSI).
 [[nodiscard]] bool isBuiltIn(std::string_view outputName);
 
-/// Whether a power-settings listing has the line "SleepDisabled 1".
-[[nodiscard]] bool sleepDisabled(std::string_view listing);
-
 /// One poll now, then one every 2 seconds for the life of the process. Runs on q.
 void startLidPolling(Server& server, Capture& capture);
 

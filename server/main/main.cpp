@@ -7,7 +7,6 @@
 #include "base/config.h"
 #include "base/old_data_folder.h"
 #include "base/user_folders.h"
-#include "server/capture/capture_checks.h"
 #include "server/input/input_checks.h"
 #include "server/main/command_line.h"
 #include "server/main/device_commands.h"
@@ -116,8 +115,7 @@ int main(int argc, char** argv) {
   auto line = vistrelo::parseCommandLine({argv + 1, argv + argc});
   switch (line.mode) {
     case Mode::selftest:
-      return vistrelo::selftest(
-          {vistrelo::coreChecks(), vistrelo::pairingChecks(), vistrelo::inputChecks(), vistrelo::captureChecks()});
+      return vistrelo::selftest({vistrelo::coreChecks(), vistrelo::pairingChecks(), vistrelo::inputChecks()});
     case Mode::help:
       std::printf("%s%s", usage, help);
       return 0;
