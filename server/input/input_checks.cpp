@@ -1,6 +1,7 @@
 #include "server/input/input_checks.h"
 
 #include <set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -16,13 +17,34 @@ bool mapsPoints() {
          mapPoint(-3, 7, display) == Point{100, 949} && mapPoint(0.5, 0.5, display) == Point{900, 500};
 }
 
+// Names ignore case, and y and z are exchanged, as the phone's key names define them.
 bool namesKeys() {
-  return keyCode("Enter") == 36 && keyCode("A") == 0 && keyCode("y") == 6 && keyCode("z") == 16 &&
-         !keyCode("nothing");
+  const std::pair<std::string_view, std::optional<std::uint16_t>> cases[] = {
+      {"Enter", 36}, {"enter", 36}, {"A", 0},          {"c", 8},          {"C", 8},    {"0", 29},
+      {"z", 16},     {"y", 6},      {"Y", 6},          {",", 43},         {"delete", 117},
+      {"backspace", 51},            {"pagedown", 121}, {"PageUp", 116},   {"zzz", {}}, {"", {}},
+      {"f1", {}},    {" a", {}},    {"nothing", {}},
+  };
+  for (auto [name, code] : cases) {
+    if (keyCode(name) != code) return false;
+  }
+  return true;
 }
 
+// Each known name adds its flag once; names are case-sensitive.
 bool flagsModifiers() {
-  return modFlags({"cmd", "shift"}) == (flag::command | flag::shift) && modFlags({"Cmd"}) == 0 && modFlags({}) == 0;
+  const std::pair<std::vector<std::string>, KeyFlags> cases[] = {
+      {{}, 0},
+      {{"cmd", "shift"}, flag::command | flag::shift},
+      {{"fn"}, flag::function},
+      {{"Cmd"}, 0},
+      {{"ctrl", "alt", "ctrl", "win"}, flag::control | flag::option},
+      {{"cmd", "ctrl", "alt", "shift", "fn"}, 0x9E0000},
+  };
+  for (const auto& [names, flags] : cases) {
+    if (modFlags(names) != flags) return false;
+  }
+  return true;
 }
 
 bool decidesCursor() {

@@ -37,9 +37,11 @@ bool checksTokensAndLengths() {
          !contentLength("0000000000");
 }
 
+// IPv6 addresses are grouped by their first eight bytes; anything else is its own key.
 bool keysAddresses() {
   return ipKey("10.0.0.2") == "10.0.0.2" && ipKey("2001:db8:1:2::5") == ipKey("2001:db8:1:2:9::1") &&
-         ipKey("2001:db8:1:2::5") == "20010db800010002" && ipKey("2001:db8:1:3::5") != ipKey("2001:db8:1:2::5");
+         ipKey("2001:db8:1:2::5") == "20010db800010002" && ipKey("2001:db8:1:3::5") != ipKey("2001:db8:1:2::5") &&
+         ipKey("").empty() && ipKey("not:an address") == "not:an address";
 }
 
 bool guardsHosts() {

@@ -23,7 +23,8 @@ bool commits() {
 }
 
 bool schedulesLockouts() {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 30}, {3, 60}, {4, 120}, {9, 3600}, {10, 3600}, {50, 3600}};
+  const std::pair<int, int> cases[] = {{0, 0},   {1, 0},    {2, 30},   {3, 60},    {4, 120},   {5, 240},
+                                       {6, 480}, {7, 960}, {8, 1920}, {9, 3600}, {10, 3600}, {50, 3600}};
   for (auto [n, seconds] : cases) {
     if (lockoutSeconds(n) != seconds) return false;
   }
@@ -37,14 +38,24 @@ bool addsFailures() {
   return first.until == 1000 && second.until == 1130 && third.until == 1900 && third.ts.size() == 1;
 }
 
-bool capsTheTable() {
+Fails lockedTable(int entries) {
   Fails fails;
-  for (int j = 0; j < 70; ++j) fails[std::to_string(j)] = {.ts = {double(j)}, .until = j < 66 ? 5000.0 : 0.0};
-  Fails full;
-  for (int j = 0; j < 64; ++j) full[std::to_string(j)] = {.ts = {}, .until = 5000};
-  Fails notFull = full;
-  notFull.begin()->second.until = 900;
-  return capFails(fails, 1000).size() == 66 && tableFull(full, 1000) && !tableFull(notFull, 1000);
+  for (int j = 0; j < entries; ++j) fails[std::to_string(j)] = {.ts = {double(j)}, .until = 5000};
+  return fails;
+}
+
+// Stale entries go, locked ones are never evicted, and the table is full only at the cap with
+// every source locked.
+bool capsTheTable() {
+  Fails fails = lockedTable(70);
+  for (int j = 66; j < 70; ++j) fails[std::to_string(j)].until = 0;
+  Fails capped = capFails(fails, 1000);
+  bool onlyLockedKept = capped.size() == 66;
+  for (const auto& [source, fail] : capped) onlyLockedKept = onlyLockedKept && fail.until == 5000;
+  Fails oneFree = lockedTable(64);
+  oneFree.begin()->second.until = 900;
+  return onlyLockedKept && tableFull(lockedTable(64), 1000) && !tableFull(lockedTable(63), 1000) &&
+         !tableFull(oneFree, 1000);
 }
 
 bool parsesLocations() {

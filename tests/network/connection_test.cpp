@@ -314,15 +314,6 @@ TEST_F(ConnectionTest, APhoneNoLongerTrustedLosesEveryConnectionItsStreamInclude
   EXPECT_EQ(server.conns.size(), 2u);
 }
 
-TEST_F(ConnectionTest, IpKeyGroupsIPv6ByItsFirstEightBytes) {
-  EXPECT_EQ(ipKey("10.0.0.2"), "10.0.0.2");
-  EXPECT_EQ(ipKey("2001:db8:1:2::5"), "20010db800010002");
-  EXPECT_EQ(ipKey("2001:db8:1:2:9::1"), ipKey("2001:db8:1:2::5"));
-  EXPECT_NE(ipKey("2001:db8:1:3::5"), ipKey("2001:db8:1:2::5"));
-  EXPECT_EQ(ipKey(""), "");
-  EXPECT_EQ(ipKey("not:an address"), "not:an address");
-}
-
 TEST_F(ConnectionTest, ZoneSuffixIsCutFromTheShownAddress) {
   connect("fe80::1%eth0");
   EXPECT_EQ(server.conns.back()->shownIP, "fe80::1");
