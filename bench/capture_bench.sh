@@ -15,15 +15,6 @@ build=$(realpath -m "${1:-$root/build}")
 seconds=${VISTRELO_BENCH_SECONDS:-4}
 changes=${VISTRELO_BENCH_CHANGES:-200}
 
-work=$(mktemp -d)
-xvfbs=()
-cleanup() {
-  for pid in "${xvfbs[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${xvfbs[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$root/bench/common.sh"
 build_targets capture_load
 load=$build/bench/capture_load
@@ -34,7 +25,7 @@ start_xvfb() {
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp +extension DAMAGE +extension Composite \
     3>"$fifo" >/dev/null 2>&1 &
-  xvfbs+=($!)
+  started $!
   printf -v "$1_pid" '%s' $!
   read -r number <"$fifo"
   printf -v "$1" ':%s' "$number"

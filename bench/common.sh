@@ -1,4 +1,17 @@
-# Shared by the bench scripts: source it after setting root, build and work.
+# Shared by the bench scripts: source it after setting root and build.
+
+# A scratch folder and the background programs a script starts (each named with `started PID`):
+# all of them go when the script ends, however it ends, so no server or X server outlives a run.
+work=$(mktemp -d)
+children=()
+started() { children+=("$1"); }
+clean_up() {
+  local pid
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap clean_up EXIT
 
 # Builds the named targets into $build, quietly unless the build fails.
 build_targets() {

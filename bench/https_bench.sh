@@ -15,17 +15,8 @@ seconds=${VISTRELO_BENCH_SECONDS:-2}
 rounds=${VISTRELO_BENCH_ROUNDS:-3}
 handshake_clients=8  # half the per-address connection limit, so a closing connection never fills it
 
-work=$(mktemp -d)
-ours_pid='' nginx_pid=''
-cleanup() {
-  for pid in $ours_pid $nginx_pid; do kill "$pid" 2>/dev/null || true; done
-  for pid in $ours_pid $nginx_pid; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-umask 077
-
 source "$root/bench/common.sh"
+umask 077
 build_targets vistrelo-server https_load
 load=$build/bench/https_load
 
@@ -49,6 +40,7 @@ VISTRELO_IDENTITY_PASSPHRASE=$(openssl rand -hex 16)
 HOME=$work/home VISTRELO_SLEEP=1 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME \
   "$build/vistrelo-server" "$ours_port" >"$work/server.log" 2>&1 &
 ours_pid=$!
+started "$ours_pid"
 await_hello "$ours_port" "$ours_pid" "$work/hello.json"
 
 identity="$work/home/.local/share/vistrelo/identity.p12"
@@ -91,6 +83,7 @@ http {
 EOF
 nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
+started "$nginx_pid"
 await_hello "$nginx_port" "$nginx_pid" "$work/nginx.json"
 
 # The best of a few rounds, the two servers taking turns, so a busy moment elsewhere on the

@@ -12,22 +12,13 @@ build=$(realpath -m "${1:-$root/build}")
 seconds=${VISTRELO_BENCH_SECONDS:-10}
 token=input-flood-token
 
-work=$(mktemp -d)
-server_pid='' xvfb_pid=''
-cleanup() {
-  for pid in $server_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-  for pid in $server_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-umask 077
-
 source "$root/bench/common.sh"
+umask 077
 build_targets vistrelo-server input_flood
 
 # Typing is what makes input slow, so the commands go to a real X server.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
+started $!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=:$(cat "$work/display")
 
@@ -38,6 +29,7 @@ printf '{"%s":"flood"}' "$hash" >"$folder/trusted.json"
 port=$(free_port)
 HOME=$work/home DISPLAY=$display VISTRELO_SLEEP=1 "$build/vistrelo-server" "$port" >"$work/server.log" 2>&1 &
 server_pid=$!
+started "$server_pid"
 for _ in $(seq 200); do
   curl -sfk --tlsv1.3 -o /dev/null "https://127.0.0.1:$port/hello" && break
   kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }

@@ -12,16 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 pairings=${VISTRELO_BENCH_PAIRINGS:-1000}
 
-work=$(mktemp -d)
-server_pid=''
-cleanup() {
-  [ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-umask 077
-
 source "$root/bench/common.sh"
+umask 077
 build_targets vistrelo-server vistrelo-phone
 phone=$build/tools/vistrelo-phone
 
@@ -41,6 +33,7 @@ mkfifo "$work/lines"
 HOME=$work/home VISTRELO_SLEEP=1 VISTRELO_MANUAL_PAIR=1 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME \
   "$build/vistrelo-server" "$port" >"$work/lines" 2>&1 &
 server_pid=$!
+started "$server_pid"
 exec 3<"$work/lines"
 await_line "https://"
 
