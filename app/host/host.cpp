@@ -94,7 +94,7 @@ void Host::start() {
   setFailed(false);
   setPairOpen(false);
   setMissScreen(false);
-  setMissAX(false);
+  setMissInput(false);
   setStatus(kStarting);
 
   reader_ = LineReader();
@@ -167,7 +167,7 @@ void Host::handleLine(const QString& line) {
       setMissScreen(true);
       break;
     case Kind::InputMissing:
-      setMissAX(true);
+      setMissInput(true);
       break;
     case Kind::Error:
       setFailed(true);
@@ -186,7 +186,7 @@ void Host::refresh() {
   if ((lastAX_ == true && granted.input) || (lastScr_ == true && granted.screen)) restart();
   lastAX_ = !granted.input;
   lastScr_ = !granted.screen;
-  setMissAX(!granted.input);
+  setMissInput(!granted.input);
   setMissScreen(!granted.screen);
 }
 
@@ -322,8 +322,8 @@ void Host::setPairOpen(bool value) {
 void Host::setMissScreen(bool value) {
   if (update(missScreen_, value)) emit missScreenChanged();
 }
-void Host::setMissAX(bool value) {
-  if (update(missAX_, value)) emit missAXChanged();
+void Host::setMissInput(bool value) {
+  if (update(missInput_, value)) emit missInputChanged();
 }
 void Host::setStatus(const QString& value) {
   if (update(status_, value)) emit statusChanged();

@@ -34,7 +34,7 @@ class Host : public QObject {
   Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
   Q_PROPERTY(bool pairOpen READ pairOpen NOTIFY pairOpenChanged)
   Q_PROPERTY(bool missScreen READ missScreen NOTIFY missScreenChanged)
-  Q_PROPERTY(bool missAX READ missAX NOTIFY missAXChanged)
+  Q_PROPERTY(bool missInput READ missInput NOTIFY missInputChanged)
   Q_PROPERTY(QString status READ status NOTIFY statusChanged)
   Q_PROPERTY(QList<vistrelo::Device> devices READ devices NOTIFY devicesChanged)
   Q_PROPERTY(bool curtainOn READ curtainOn NOTIFY curtainOnChanged)
@@ -49,7 +49,7 @@ class Host : public QObject {
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] bool pairOpen() const { return pairOpen_; }
   [[nodiscard]] bool missScreen() const { return missScreen_; }
-  [[nodiscard]] bool missAX() const { return missAX_; }
+  [[nodiscard]] bool missInput() const { return missInput_; }
   [[nodiscard]] QString status() const { return status_; }
   [[nodiscard]] QList<Device> devices() const { return devices_; }
   [[nodiscard]] bool curtainOn() const { return curtainOn_; }
@@ -91,7 +91,7 @@ class Host : public QObject {
   void failedChanged();
   void pairOpenChanged();
   void missScreenChanged();
-  void missAXChanged();
+  void missInputChanged();
   void statusChanged();
   void devicesChanged();
   void curtainOnChanged();
@@ -121,7 +121,7 @@ class Host : public QObject {
   void setFailed(bool value);
   void setPairOpen(bool value);
   void setMissScreen(bool value);
-  void setMissAX(bool value);
+  void setMissInput(bool value);
   void setStatus(const QString& value);
   void setCurtainOn(bool value);
 
@@ -131,7 +131,7 @@ class Host : public QObject {
   bool failed_ = false;
   bool pairOpen_ = false;
   bool missScreen_ = false;
-  bool missAX_ = false;
+  bool missInput_ = false;
   QDateTime pairOpenAt_;
   std::optional<PairOrigin> from_;
   QMap<QString, double> pairedAt_;

@@ -14,7 +14,7 @@ struct Chunk {
 };
 
 /// One run of the server's output. Each chunk is decoded as UTF-8 on its own, so a character
-/// split across two reads becomes replacement characters, as on the platform the design comes from.
+/// split across two reads becomes replacement characters rather than waiting for the next read.
 class LineReader {
  public:
   /// The lines that this chunk completes; none until a line feed arrives.

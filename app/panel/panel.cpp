@@ -158,7 +158,7 @@ Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent),
   connect(&host_, &Host::failedChanged, this, &Panel::refreshHeader);
   connect(&host_, &Host::statusChanged, this, &Panel::refreshHeader);
   connect(&host_, &Host::addressChanged, this, &Panel::refreshHeader);
-  for (auto changed : {&Host::missScreenChanged, &Host::missAXChanged}) {
+  for (auto changed : {&Host::missScreenChanged, &Host::missInputChanged}) {
     connect(&host_, changed, this, &Panel::refreshHeader);
     connect(&host_, changed, this, &Panel::refreshPermissions);
   }
@@ -212,7 +212,7 @@ QWidget* Panel::header() {
 
 void Panel::refreshHeader() {
   const HeaderStatus status =
-      headerStatus(host_.failed(), host_.missScreen() || host_.missAX(), host_.address(), host_.status());
+      headerStatus(host_.failed(), host_.missScreen() || host_.missInput(), host_.address(), host_.status());
   dot_ = status.dot;
   dotLabel_->setPixmap(dotPixmap(tint(dot_, palette()), devicePixelRatioF()));
   dotLabel_->setAccessibleName(dotMeaning(dot_));
@@ -322,7 +322,7 @@ void Panel::refreshPermissions() {
     permissions_->add(new Row(hstack({rowSymbol(symbol), rowText(title)}), trail, last));
   };
   perm(Symbol::Screen, QObject::tr("Screen capture"), host_.missScreen(), Permission::Screen, false);
-  perm(Symbol::Input, QObject::tr("Input control"), host_.missAX(), Permission::Input, true);
+  perm(Symbol::Input, QObject::tr("Input control"), host_.missInput(), Permission::Input, true);
   orderTabs();
   fitHeight();
 }

@@ -28,7 +28,7 @@ Tray::Tray(Host& host, Panel& panel, QObject* parent) : QObject(parent), host_(h
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) openPanel();
   });
   connect(&host_, &Host::missScreenChanged, this, &Tray::refreshIcon);
-  connect(&host_, &Host::missAXChanged, this, &Tray::refreshIcon);
+  connect(&host_, &Host::missInputChanged, this, &Tray::refreshIcon);
   refreshIcon();
   icon_->show();
 }
@@ -39,7 +39,7 @@ void Tray::openPanel() {
 }
 
 void Tray::refreshIcon() {
-  const bool missing = host_.missScreen() || host_.missAX();
+  const bool missing = host_.missScreen() || host_.missInput();
   icon_->setIcon(missing ? symbolIcon(Symbol::Warning, tint(Tint::Orange, QPalette())) : symbolIcon(Symbol::App));
 }
 

@@ -36,13 +36,14 @@ struct Bounds {
   }
 };
 
-/// Pointer event types, numbered as the phone's protocol and the Mac number them.
+/// Pointer event types, numbered as the phone's protocol numbers them.
 enum class MouseType { leftDown = 1, leftUp = 2, rightDown = 3, rightUp = 4, moved = 5, leftDragged = 6 };
 
-/// Modifier and marker bits of a key event, with the Mac's values (see key_table.h).
+/// Modifier and marker bits of a key event, with the values the phone's protocol gives them (see
+/// key_table.h); each back end maps them to its own modifiers.
 using KeyFlags = std::uint32_t;
 
-/// Which modifier the Mac's Command flag presses.
+/// Which modifier the phone's Command flag presses.
 enum class CommandKey { control, super };
 
 /// What the event services are told at start.
@@ -54,7 +55,7 @@ struct EventsOptions {
 class Events {
  public:
   virtual ~Events() = default;
-  /// One key (a Mac virtual key code) going down or up with these flags.
+  /// One key (one of the phone's key codes, see key_table.h) going down or up with these flags.
   virtual void key(std::uint16_t code, bool down, KeyFlags flags) = 0;
   /// Presses and releases one character, given as its UTF-16 code units, on any layout.
   virtual void text(std::u16string_view units) = 0;

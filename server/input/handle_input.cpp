@@ -118,7 +118,8 @@ void keyPress(Command& command) {
   pressKeyOrShortcut(command.input, *code, modFlags(stringsField(command.fields, "m").value_or(std::vector<std::string>{})));
 }
 
-// The Mac's shortcuts for Control Centre and Notification Centre, reached from the right edge.
+// A swipe from the right edge asks for the desktop's control panel near the top and its
+// notification panel below, sent as the shortcuts the phone uses for them.
 void edge(Command& command) {
   auto side = stringField(command.fields, "e");
   if (!side) return;

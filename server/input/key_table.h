@@ -1,6 +1,6 @@
 #pragma once
-// The phone names keys and modifiers; these tables turn the names into the Mac's virtual key
-// codes and event flags, which is what the phone's key names were defined against.
+// The phone names keys and modifiers; these tables turn the names into the key codes and event
+// flags the phone's key names were defined against, which each back end maps to its own keys.
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,5 @@
 #pragma once
-// The Mac's system shortcuts that the phone sends, which mean desktop actions, not key presses.
+// The system shortcuts that the phone sends, which mean desktop actions, not key presses.
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 
 namespace vistrelo {
 
-enum class Shortcut { lockScreen, controlCentre, notificationCentre };
+enum class Shortcut { lockScreen, controlPanel, notificationPanel };
 
 /// The system shortcut a key press with these flags stands for, or none for an ordinary key.
 [[nodiscard]] std::optional<Shortcut> systemShortcut(std::uint16_t code, KeyFlags flags);

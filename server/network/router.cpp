@@ -7,7 +7,7 @@ namespace vistrelo {
 namespace {
 
 nlohmann::json greeting(const Server& server, bool authed) {
-  nlohmann::json hello{{"name", server.computerName.empty() ? "Mac" : server.computerName}, {"ok", authed}};
+  nlohmann::json hello{{"name", server.computerName.empty() ? "Computer" : server.computerName}, {"ok", authed}};
   if (authed) {
     auto addresses = nlohmann::json::array();
     for (const auto& address : server.lanAddresses()) {

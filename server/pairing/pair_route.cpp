@@ -176,10 +176,10 @@ Reply commit(const Step& step) {
   auto nonce = randomBytes(16);
   if (!nonce) return step.retry(1);
   session.phoneC = std::move(*phoneC);
-  session.macNonce = std::move(*nonce);
+  session.computerNonce = std::move(*nonce);
   step.pairing.state = PairState::revealing;
   int i = session.i;
-  auto c = commitment("M", step.server.fingerprint, session.t, i, session.pin[i], session.macNonce);
+  auto c = commitment("M", step.server.fingerprint, session.t, i, session.pin[i], session.computerNonce);
   return jsonReply(200, {{"c", c}});
 }
 
@@ -201,7 +201,7 @@ Reply paired(const Step& step) {
   say(lines::paired(session.name));
   endPair(step.pairing);
   setPairOpen(server, step.pairing, false);
-  return jsonReply(200, {{"n", hex(session.macNonce)}, {"done", true}});
+  return jsonReply(200, {{"n", hex(session.computerNonce)}, {"done", true}});
 }
 
 Reply reveal(const Step& step) {
@@ -217,7 +217,7 @@ Reply reveal(const Step& step) {
   session.i += 1;
   session.phoneC.clear();
   step.pairing.state = PairState::committing;
-  return jsonReply(200, {{"n", hex(session.macNonce)}});
+  return jsonReply(200, {{"n", hex(session.computerNonce)}});
 }
 
 using Handler = Reply (*)(const Step&);

@@ -26,7 +26,7 @@ struct PairSession {
   std::string ip;   // source key of the connection that started it
   int i = 0;        // the digit being exchanged, 0 to 5
   std::string phoneC;    // the phone's commitment to digit i, while revealing
-  std::string macNonce;  // 16 bytes, drawn at every commit
+  std::string computerNonce;  // 16 bytes, drawn at every commit
 };
 
 /// Where pairing stands. The window is open in every state but closed; a session runs in the

@@ -314,6 +314,16 @@ TEST_F(ConnectionTest, APhoneNoLongerTrustedLosesEveryConnectionItsStreamInclude
   EXPECT_EQ(server.conns.size(), 2u);
 }
 
+// The greeting is made once per server, so each name gets a trusted phone's greeting, made afresh.
+TEST_F(ConnectionTest, GreetingNamesTheComputerOrSaysComputerWhenItHasNoName) {
+  for (auto [name, shown] : {std::pair{"Anna's laptop", "Anna's laptop"}, std::pair{"", "Computer"}}) {
+    server.computerName = name;
+    auto connection = connect();
+    auto answer = exchange(*connection, authedHello);
+    EXPECT_NE(answer.find(R"("name":")" + std::string(shown) + '"'), std::string::npos) << answer;
+  }
+}
+
 TEST_F(ConnectionTest, ZoneSuffixIsCutFromTheShownAddress) {
   connect("fe80::1%eth0");
   EXPECT_EQ(server.conns.back()->shownIP, "fe80::1");

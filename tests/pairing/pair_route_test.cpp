@@ -155,9 +155,9 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
     Answer revealed = reveal(sid, i);
     ASSERT_EQ(revealed.code, 200) << i;
     // The phone checks that the computer was bound to the same digit before it showed its nonce.
-    std::string macNonce = revealed.body["n"];
-    ASSERT_TRUE(isHex(macNonce, 32));
-    EXPECT_EQ(committed.body["c"], commitment("M", fingerprint, tHash(token), i, code[i], *hexString(macNonce)));
+    std::string computerNonce = revealed.body["n"];
+    ASSERT_TRUE(isHex(computerNonce, 32));
+    EXPECT_EQ(committed.body["c"], commitment("M", fingerprint, tHash(token), i, code[i], *hexString(computerNonce)));
     EXPECT_EQ(revealed.body.contains("done"), i == 5) << i;
   }
   EXPECT_THAT(lines(), ElementsAre(lines::paired("Anna's phone"), lines::pairEnd(), lines::pairClosed()));

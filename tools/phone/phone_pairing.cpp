@@ -41,20 +41,20 @@ std::string proveCode(HttpsClient& client, const std::string& sid, const std::st
     if (!nonce) return "no random numbers";
     json committing{{"sid", sid}, {"i", i}, {"c", commitTo('P', fingerprint, tokenHash, i, code[i], *nonce)}};
     auto committed = client.request("POST", "/pair/commit", committing.dump());
-    auto macCommitment = answer(committed);
-    if (!macCommitment || !(*macCommitment)["c"].is_string()) return refusal(committed);
+    auto computerCommitment = answer(committed);
+    if (!computerCommitment || !(*computerCommitment)["c"].is_string()) return refusal(committed);
 
     json revealing{{"sid", sid}, {"i", i}, {"n", toHex(*nonce)}};
     auto revealed = client.request("POST", "/pair/reveal", revealing.dump());
-    auto macReveal = answer(revealed);
-    if (!macReveal || !(*macReveal)["n"].is_string()) return refusal(revealed);
-    auto macNonce = fromHex((*macReveal)["n"].get<std::string>());
-    if (!macNonce || macNonce->size() != 16 ||
-        !sameSecret(commitTo('M', fingerprint, tokenHash, i, code[i], *macNonce),
-                    (*macCommitment)["c"].get<std::string>())) {
+    auto computerReveal = answer(revealed);
+    if (!computerReveal || !(*computerReveal)["n"].is_string()) return refusal(revealed);
+    auto computerNonce = fromHex((*computerReveal)["n"].get<std::string>());
+    if (!computerNonce || computerNonce->size() != 16 ||
+        !sameSecret(commitTo('M', fingerprint, tokenHash, i, code[i], *computerNonce),
+                    (*computerCommitment)["c"].get<std::string>())) {
       return "the computer did not prove that it shows this code";
     }
-    if (i == 5 && macReveal->value("done", json()) != true) return "the computer did not finish pairing";
+    if (i == 5 && computerReveal->value("done", json()) != true) return "the computer did not finish pairing";
   }
   return {};
 }

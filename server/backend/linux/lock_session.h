@@ -1,5 +1,5 @@
 #pragma once
-// Locking the desktop session, which is what the Mac's lock shortcut means here.
+// Locking the desktop session, which is what the phone's lock shortcut means here.
 
 #include <functional>
 #include <string>

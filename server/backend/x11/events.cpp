@@ -170,7 +170,7 @@ void X11Events::key(std::uint16_t code, bool down, KeyFlags flags) {
     return;
   }
   if (held_) release(*std::exchange(held_, std::nullopt));
-  auto keysym = macKeysym(code);
+  auto keysym = keysymOf(code);
   auto target = keysym ? lend(*keysym) : std::nullopt;
   if (!target) return;
   auto modifiers = modifierKeysyms(flags, options_.command);

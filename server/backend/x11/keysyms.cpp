@@ -9,7 +9,7 @@
 
 namespace vistrelo {
 
-std::optional<Keysym> macKeysym(std::uint16_t code) {
+std::optional<Keysym> keysymOf(std::uint16_t code) {
   static const std::map<std::uint16_t, Keysym> keysyms{
       {0, XK_a},          {1, XK_s},         {2, XK_d},        {3, XK_f},       {4, XK_h},
       {5, XK_g},          {6, XK_z},         {7, XK_x},        {8, XK_c},       {9, XK_v},

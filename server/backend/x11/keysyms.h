@@ -1,5 +1,5 @@
 #pragma once
-// What the phone's Mac key codes, modifier flags and characters mean as X keysyms.
+// What the phone's key codes, modifier flags and characters mean as X keysyms.
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +12,8 @@ namespace vistrelo {
 
 using Keysym = unsigned long;
 
-/// The keysym the key at a Mac virtual key code gives on the US layout; none for other codes.
-[[nodiscard]] std::optional<Keysym> macKeysym(std::uint16_t code);
+/// The keysym the key at one of the phone's key codes gives on the US layout; none for other codes.
+[[nodiscard]] std::optional<Keysym> keysymOf(std::uint16_t code);
 
 /// The modifier keysyms to hold for these flags, each once, in pressing order.
 [[nodiscard]] std::vector<Keysym> modifierKeysyms(KeyFlags flags, CommandKey command);

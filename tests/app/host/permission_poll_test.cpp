@@ -13,12 +13,12 @@ TEST(PermissionPoll, AGrantedPermissionRestartsTheServerOnce) {
   scripted.recorder->permissions = {.screen = true, .input = false};
   ASSERT_TRUE(scripted.start());
   const auto first = scripted.child()->processId();
-  ASSERT_TRUE(waitUntil([&] { return scripted.host->missAX(); }));
+  ASSERT_TRUE(waitUntil([&] { return scripted.host->missInput(); }));
   EXPECT_FALSE(scripted.host->missScreen());
   EXPECT_EQ(scripted.child()->processId(), first);  // missing at the first poll: no restart
 
   scripted.recorder->permissions.input = true;
-  ASSERT_TRUE(waitUntil([&] { return !scripted.host->missAX(); }));
+  ASSERT_TRUE(waitUntil([&] { return !scripted.host->missInput(); }));
   ASSERT_TRUE(waitUntil([&] { return scripted.child() && scripted.child()->processId() != first; }));
   const auto second = scripted.child()->processId();
   ASSERT_TRUE(waitUntil([&] { return scripted.host->findChildren<QProcess*>().size() == 1; }));

@@ -35,7 +35,7 @@ void unchanged(ScriptedHost& s) {
   EXPECT_FALSE(s.host->failed());
   EXPECT_FALSE(s.host->pairOpen());
   EXPECT_FALSE(s.host->missScreen());
-  EXPECT_FALSE(s.host->missAX());
+  EXPECT_FALSE(s.host->missInput());
   EXPECT_FALSE(s.host->curtainOn());
   EXPECT_EQ(s.host->status(), QString::fromUtf8("Starting\u2026"));
   EXPECT_TRUE(s.events.isEmpty());
@@ -71,17 +71,17 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, RuleTable, ::testing::Values(
     Case{"ListenerError", {"Error: listener Connection reset by peer\n"}, failedWith("Error: listener Connection reset by peer"),
          "Error: listener Connection reset by peer\n"},
     Case{"ScreenRecordingMissing", {"NOTE: Screen Recording missing\n"},
-         [](ScriptedHost& s) { EXPECT_TRUE(s.host->missScreen()); EXPECT_FALSE(s.host->missAX()); },
+         [](ScriptedHost& s) { EXPECT_TRUE(s.host->missScreen()); EXPECT_FALSE(s.host->missInput()); },
          "NOTE: Screen Recording missing\n"},
     Case{"AccessibilityMissing", {"NOTE: Accessibility missing\n"},
-         [](ScriptedHost& s) { EXPECT_TRUE(s.host->missAX()); EXPECT_FALSE(s.host->missScreen()); },
+         [](ScriptedHost& s) { EXPECT_TRUE(s.host->missInput()); EXPECT_FALSE(s.host->missScreen()); },
          "NOTE: Accessibility missing\n"},
     Case{"LoggedOnly",
-         {"Input: AX yes, post no\nNOTE: mouse watching unavailable, the pointer stays hidden when the Mac is used directly\n"
+         {"Input: AX yes, post no\nNOTE: mouse watching unavailable, the pointer stays hidden when the computer is used directly\n"
           "Paired: Phone\nCapture running\nCapture error: no display\nCapture stopped: gone\nCapture stuck - restarting\n"
           "Virtual display on\nVirtual display off\nVirtual display failed\n"},
          unchanged,
-         "Input: AX yes, post no\nNOTE: mouse watching unavailable, the pointer stays hidden when the Mac is used directly\n"
+         "Input: AX yes, post no\nNOTE: mouse watching unavailable, the pointer stays hidden when the computer is used directly\n"
          "Paired: Phone\nCapture running\nCapture error: no display\nCapture stopped: gone\nCapture stuck - restarting\n"
          "Virtual display on\nVirtual display off\nVirtual display failed\n"},
     Case{"FirstAddressOfTheRunWins", {"https://192.168.1.20:8080\nhttps://10.0.0.5:8080\n"},

@@ -106,10 +106,10 @@ TEST(SessionPermissions, OnAWaylandSessionHostKeepsBothMissingThroughItsPolls) {
     return check();
   };
   Host host(std::move(services));
-  ASSERT_TRUE(waitUntil([&] { return host.missScreen() && host.missAX(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return host.missScreen() && host.missInput(); }, std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return polls >= 2; }));
   EXPECT_TRUE(host.missScreen());
-  EXPECT_TRUE(host.missAX());
+  EXPECT_TRUE(host.missInput());
 }
 
 }  // namespace

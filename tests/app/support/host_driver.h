@@ -72,7 +72,7 @@ class HostDriver {
     recorder->permissions = {.screen = !screen, .input = !input};
     if (screen) say(lines::screenMissing());
     if (input) say(lines::inputMissing());
-    waitUntil([&] { return host_->missScreen() == screen && host_->missAX() == input; });
+    waitUntil([&] { return host_->missScreen() == screen && host_->missInput() == input; });
   }
   /// Writes the device files as the server would; `pairedAt` devices pair through a pairing
   /// window at that time, as the status lines of a real pairing make Host note it.

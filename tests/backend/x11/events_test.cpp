@@ -148,7 +148,7 @@ TEST_F(X11EventsTest, EveryCommandReachesTheDesktop) {
         R"({"t":"key","k":"backspace"})"},
        {"+Return", "-Return", "+Next", "-Next", "+Delete", "-Delete", "+BackSpace", "-BackSpace"}},
       {{R"({"t":"key","k":"y"})", R"({"t":"key","k":","})"}, {"+z", "-z", "+comma", "-comma"}},
-      // The exchanged letters turn a Mac's undo into what many Linux programs take for redo.
+      // The exchanged letters turn the phone's undo (Command+Z) into what many Linux programs take for redo.
       {{R"({"t":"key","k":"z","m":["cmd"]})"}, {"+Control_L", "+y", "-y", "-Control_L"}},
       // Function alone on C or N is a reserved shortcut; on any other key, or beside another
       // modifier, it is as if it were not there.

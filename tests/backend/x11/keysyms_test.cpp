@@ -11,14 +11,14 @@ namespace vistrelo {
 namespace {
 
 TEST(Keysyms, EveryKeyOfTheTableHasAKeysym) {
-  for (const auto& [name, code] : keyTable()) EXPECT_TRUE(macKeysym(code)) << name;
+  for (const auto& [name, code] : keyTable()) EXPECT_TRUE(keysymOf(code)) << name;
   const struct {
     const char* name;
     Keysym keysym;
   } cases[] = {{"a", XK_a}, {"z", XK_y}, {"y", XK_z}, {"0", XK_0}, {"enter", XK_Return},
                {"delete", XK_Delete}, {"backspace", XK_BackSpace}, {"pageup", XK_Prior}, {"esc", XK_Escape}};
-  for (const auto& c : cases) EXPECT_EQ(macKeysym(*keyCode(c.name)), c.keysym) << c.name;
-  EXPECT_FALSE(macKeysym(10));
+  for (const auto& c : cases) EXPECT_EQ(keysymOf(*keyCode(c.name)), c.keysym) << c.name;
+  EXPECT_FALSE(keysymOf(10));
 }
 
 TEST(Keysyms, FlagsBecomeModifierKeysEachOnce) {
@@ -59,8 +59,8 @@ TEST(Keysyms, SystemShortcutsAreExactCombinations) {
       {key::q, flag::controlCommand, Shortcut::lockScreen},
       {key::q, flag::controlCommand | flag::shift, {}},
       {key::q, flag::command, {}},
-      {key::c, flag::function, Shortcut::controlCentre},
-      {key::n, flag::function, Shortcut::notificationCentre},
+      {key::c, flag::function, Shortcut::controlPanel},
+      {key::n, flag::function, Shortcut::notificationPanel},
       {key::c, flag::function | flag::command, {}},
       {key::c, 0, {}},
   };
