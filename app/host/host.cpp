@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "app/host/end_with_app.h"
 #include "app/host/vpn_address.h"
 
 namespace vistrelo {
@@ -85,6 +86,7 @@ void Host::start() {
   child->setArguments({port()});
   child->setProcessEnvironment(childEnvironment());
   child->setProcessChannelMode(QProcess::MergedChannels);
+  endWithApp(*child);
 
   if (!services_.curtain->built()) services_.curtain->build();
   setCurtainOn(false);

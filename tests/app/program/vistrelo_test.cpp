@@ -1,5 +1,6 @@
 // The built tray app as a person starts it: its icon in a real tray, the server as its child,
-// the warning icon while a permission is missing, and SIGTERM ending both.
+// the warning icon while a permission is missing, SIGTERM ending both, and the server ending
+// with an app that was killed.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
 
 #include "tests/app/support/qt_wait.h"
 #include "tests/support/temp_folder.h"
@@ -39,40 +41,54 @@ bool anyPixel(const QImage& picture, const std::function<bool(QColor)>& test) {
   return false;
 }
 
+// Gone, or a zombie that no longer runs and holds no socket, whoever reaps it.
+bool ended(qint64 pid) {
+  const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const auto state = stat->find(") ");
+  return state != std::string::npos && stat->at(state + 2) == 'Z';
+}
+
+bool portFree(std::uint16_t port) { return QTcpServer().listen(QHostAddress::Any, port); }
+
 bool blue(QColor c) { return c.blue() > 150 && c.red() < 90; }             // the icon's binoculars
 bool orange(QColor c) { return c.red() > 200 && c.green() > 110 && c.blue() < 90; }  // a warning sign
 
 class VistreloApp : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (app.state() != QProcess::NotRunning) {
-      app.terminate();
-      app.waitForFinished();
+    for (QProcess* process : {&app, &other}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      process->waitForFinished();
     }
   }
 
-  void startApp(const std::string& display) {
+  void startApp(const std::string& display, QProcess& process) {
     std::filesystem::create_directories(home.path() / ".config/Vistrelo");
     putFile(home.path() / ".config/Vistrelo/Vistrelo.conf", "[General]\nport=" + std::to_string(port) + "\n");
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", QString::fromStdString(home.path().string()));
     environment.insert("DISPLAY", QString::fromStdString(display));
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                                 "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
       environment.remove(variable);
     }
-    app.setProcessEnvironment(environment);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(VISTRELO_APP, {});
-    ASSERT_TRUE(app.waitForStarted());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(VISTRELO_APP, {});
+    ASSERT_TRUE(process.waitForStarted());
   }
+  void startApp(const std::string& display) { startApp(display, app); }
 
   [[nodiscard]] std::string log() const {
     return readFile(home.path() / ".local/state/vistrelo/vistrelo.log").value_or("");
   }
 
   // The server: the app's one child.
-  [[nodiscard]] qint64 serverPid() const {
-    const auto pid = std::to_string(app.processId());
+  [[nodiscard]] qint64 serverPid() const { return serverPid(app); }
+  [[nodiscard]] static qint64 serverPid(const QProcess& process) {
+    const auto pid = std::to_string(process.processId());
     const auto children = readFile("/proc/" + pid + "/task/" + pid + "/children").value_or("");
     return children.empty() ? 0 : std::stoll(children);
   }
@@ -80,6 +96,7 @@ class VistreloApp : public ::testing::Test {
   TempFolder home;
   std::uint16_t port = freePort();
   QProcess app;
+  QProcess other;  // a second start
 };
 
 TEST_F(VistreloApp, ShowsItsIconInTheTrayAndSupervisesTheServer) {
@@ -115,6 +132,20 @@ TEST_F(VistreloApp, SigtermEndsTheAppAndItsServer) {
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(server))) << "the server outlived the app";
+}
+
+TEST_F(VistreloApp, AKilledAppLeavesNoServerServing) {
+  startApp(qgetenv("DISPLAY").toStdString());
+  ASSERT_TRUE(waitUntil([&] { return log().find(":" + std::to_string(port) + "\n") != std::string::npos; }, std::chrono::seconds(20)))
+      << log();
+  const auto server = serverPid();
+  ASSERT_NE(server, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGKILL), 0);
+  ASSERT_TRUE(app.waitForFinished(10000));
+  const bool serverEnded = waitUntil([&] { return ended(server); });
+  if (!serverEnded) (void)::kill(static_cast<pid_t>(server), SIGKILL);  // no orphan for the tests after this one
+  EXPECT_TRUE(serverEnded) << "the server went on serving without its app";
+  EXPECT_TRUE(waitUntil([&] { return portFree(port); }));
 }
 
 }  // namespace
