@@ -26,6 +26,8 @@ UserFolders userFolders(const Environment& environment) {
       .home = home,
       .data = {xdgFolder(environment, "XDG_DATA_HOME", home / ".local/share") / "vistrelo"},
       .logFile = xdgFolder(environment, "XDG_STATE_HOME", home / ".local/state") / "vistrelo/vistrelo.log",
+      .cache = xdgFolder(environment, "XDG_CACHE_HOME", home / ".cache") / "vistrelo",
+      .runtime = xdgFolder(environment, "XDG_RUNTIME_DIR", {}),
   };
 }
 

@@ -66,7 +66,19 @@ int main(int argc, char** argv) {
   // installed here reaches them all; the app ships English alone for now. Pairing times follow
   // the user's language already, through ICU.
   app.setQuitOnLastWindowClosed(false);
-  if (vistrelo::SingleInstance::handOver()) return 0;  // the running app opens its panel
+  // Before anything else, so that of two starts at the same moment only one starts a server.
+  vistrelo::SingleInstance instance(vistrelo::instanceFiles());
+  switch (instance.claim()) {
+    case vistrelo::SingleInstance::Start::First:
+      break;
+    case vistrelo::SingleInstance::Start::HandedOver:
+      return 0;  // the running app opens its panel
+    case vistrelo::SingleInstance::Start::Unanswered:
+      qCritical("Vistrelo is running already but did not answer; it was not started again.");
+      return 1;
+  }
+  if (!instance.listenError().isEmpty())
+    qWarning("Vistrelo: a later start cannot open this one's panel: %s", qPrintable(instance.listenError()));
 
   // Chosen by the session, as the server chooses its back end, so both see the same desktop.
   const auto platform = vistrelo::sessionPlatform(vistrelo::processEnvironment);
@@ -79,6 +91,6 @@ int main(int argc, char** argv) {
   vistrelo::PairPrompt prompt(host, *platform.stacking, tiles, vistrelo::gazetteer());
   vistrelo::Panel panel(host, prompt);
   vistrelo::Tray tray(host, panel);
-  vistrelo::SingleInstance instance([&tray] { tray.openPanel(); });
+  instance.onOpen([&tray] { tray.openPanel(); });
   return app.exec();
 }

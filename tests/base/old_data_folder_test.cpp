@@ -254,10 +254,17 @@ TEST(UserFolders, FollowTheXdgRules) {
   EXPECT_EQ(plain.data.dir, "/home/anna/.local/share/vistrelo");
   EXPECT_EQ(plain.logFile, "/home/anna/.local/state/vistrelo/vistrelo.log");
   EXPECT_EQ(plain.oldData(), "/home/anna/Library/Application Support/Vistrelo");
-  const auto set = folders({{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "/data"}, {"XDG_STATE_HOME", "/state"}});
+  EXPECT_EQ(plain.cache, "/home/anna/.cache/vistrelo");
+  EXPECT_EQ(plain.runtime, "");
+  const auto set = folders({{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "/data"}, {"XDG_STATE_HOME", "/state"},
+                            {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}});
   EXPECT_EQ(set.data.dir, "/data/vistrelo");
   EXPECT_EQ(set.logFile, "/state/vistrelo/vistrelo.log");
-  const auto relative = folders({{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", ""}});
+  EXPECT_EQ(set.cache, "/cache/vistrelo");
+  EXPECT_EQ(set.runtime, "/run/user/1000");
+  const auto relative = folders({{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", ""},
+                                 {"XDG_RUNTIME_DIR", "run"}});
+  EXPECT_EQ(relative.runtime, "");
   EXPECT_EQ(relative.data.dir, "/home/anna/.local/share/vistrelo");  // not absolute: ignored
   EXPECT_EQ(relative.logFile, "/home/anna/.local/state/vistrelo/vistrelo.log");
 }

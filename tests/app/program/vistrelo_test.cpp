@@ -148,5 +148,26 @@ TEST_F(VistreloApp, AKilledAppLeavesNoServerServing) {
   EXPECT_TRUE(waitUntil([&] { return portFree(port); }));
 }
 
+TEST_F(VistreloApp, OfTwoStartsAtTheSameMomentOneRunsWithOneServer) {
+  const std::string display = qgetenv("DISPLAY").toStdString();
+  startApp(display, app);
+  startApp(display, other);
+  // The later of the two hands over to the earlier and ends; which is which is the lock's call.
+  ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning || other.state() == QProcess::NotRunning; },
+                        std::chrono::seconds(20)));
+  QProcess& ended = app.state() == QProcess::NotRunning ? app : other;
+  QProcess& running = &ended == &app ? other : app;
+  EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(ended.exitCode(), 0);
+  ASSERT_TRUE(waitUntil([&] { return log().find(":" + std::to_string(port) + "\n") != std::string::npos; }, std::chrono::seconds(20)))
+      << log();
+  EXPECT_EQ(running.state(), QProcess::Running);
+  EXPECT_NE(serverPid(running), 0);
+  // Every server start writes its data folder line: one start, and no second server failing on the port.
+  const std::string lines = log();
+  EXPECT_EQ(lines.find("Data folder: "), lines.rfind("Data folder: ")) << lines;
+  EXPECT_EQ(lines.find("not usable"), std::string::npos) << lines;
+}
+
 }  // namespace
 }  // namespace vistrelo::test
