@@ -12,7 +12,8 @@ void appendLog(const std::filesystem::path& file, const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
   struct stat info {};
   if (::stat(file.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogLimit) {
-    (void)::unlink(file.c_str());
+    const auto previous = file.string() + ".1";
+    (void)::rename(file.c_str(), previous.c_str());
   }
   makeDataDir(DataFolder{file.parent_path()});
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);

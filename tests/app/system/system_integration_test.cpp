@@ -22,6 +22,8 @@ struct LogCase {
   std::size_t before;  // bytes already there; 0 with mode 0 is no file
   int mode;
   std::size_t after;
+  std::size_t previous = 0;  // bytes in the one older generation afterwards; 0 is none
+  bool olderThere = false;   // an older generation of 7 bytes was there before
 };
 
 void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
@@ -36,16 +38,26 @@ TEST_P(LogRule, TheSizeIsTestedBeforeEveryAppendAndTheModeIsAlwaysPrivate) {
     putFile(file, std::string(GetParam().before, 'x'));
     std::filesystem::permissions(file, std::filesystem::perms(GetParam().mode));
   }
+  const auto older = home.path() / "state/vistrelo/vistrelo.log.1";
+  if (GetParam().olderThere) putFile(older, "oldest\n");
   appendLog(file, "PAIR-OPEN\n");
   EXPECT_EQ(std::filesystem::file_size(file), GetParam().after);
   EXPECT_EQ(modeOf(file), 0600);
   EXPECT_TRUE(readFile(file)->ends_with("PAIR-OPEN\n"));
+  if (GetParam().previous == 0) {
+    EXPECT_EQ(std::filesystem::exists(older), GetParam().olderThere);
+  } else {
+    EXPECT_EQ(readFile(older), std::string(GetParam().before, 'x'));
+    EXPECT_EQ(modeOf(older), 0600);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Log, LogRule, ::testing::Values(
     LogCase{"NoFileYet", 0, 0, 10},
     LogCase{"AtTheLimitItStays", kLogLimit, 0600, kLogLimit + 10},
-    LogCase{"AboveTheLimitItGoes", kLogLimit + 1, 0600, 10},
+    LogCase{"AboveTheLimitItMakesRoomAndIsKeptOnce", kLogLimit + 1, 0600, 10, kLogLimit + 1},
+    LogCase{"TheOneKeptBeforeGoes", kLogLimit + 1, 0600, 10, kLogLimit + 1, true},
+    LogCase{"BelowTheLimitTheOneKeptStays", 5, 0600, 15, 0, true},
     LogCase{"AnOpenModeIsNarrowed", 5, 0644, 15}),
     [](const auto& test) { return std::string(test.param.name); });
 
