@@ -1,11 +1,15 @@
 #pragma once
 // Map tiles from an XYZ tile server over HTTP, kept in a disk cache so that a prompt for the
-// same area asks the server nothing.
+// same area asks the server nothing. A tile's address is the area around the phone that asks to
+// pair, so the server learns it, and the cache keeps it: tiles are kept 30 days, not for ever.
 
+#include <QDateTime>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+
+#include <chrono>
 
 #include "app/prompt/map_frame.h"
 
@@ -22,10 +26,17 @@ struct TileServer {
 /// The tile cache's folder: $XDG_CACHE_HOME/vistrelo/tiles (~/.cache when unset).
 [[nodiscard]] QString tileCacheFolder();
 
+/// What one tile may cost: a server that sends an endless or a slow answer gives up no more.
+struct TileLimits {
+  qint64 bytes = 512 * 1024;                   // a real tile is some 10 to 50 KB
+  std::chrono::milliseconds deadline{10000};  // from the request to the last byte
+  std::chrono::hours kept{30 * 24};           // in the cache, from when it was stored
+};
+
 class TileLoader : public QObject {
   Q_OBJECT
  public:
-  TileLoader(TileServer server, const QString& cacheFolder, QObject* parent = nullptr);
+  TileLoader(TileServer server, const QString& cacheFolder, TileLimits limits = {}, QObject* parent = nullptr);
   [[nodiscard]] const TileServer& server() const { return server_; }
   void fetch(const TileSpot& spot);
 
@@ -34,8 +45,14 @@ class TileLoader : public QObject {
   void failed(vistrelo::TileSpot spot);
 
  private:
+  /// Takes the tiles stored longer ago than they may be kept out of the cache, at most hourly.
+  void forgetOld();
+
   TileServer server_;
+  TileLimits limits_;
+  QString cacheFolder_;
   QNetworkAccessManager network_;
+  QDateTime forgotAt_;
 };
 
 }  // namespace vistrelo

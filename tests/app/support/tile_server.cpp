@@ -3,10 +3,14 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vistrelo::test {
 
 namespace {
+
+constexpr qint64 kEndless = 64 * 1024 * 1024;
+constexpr qint64 kChunk = 64 * 1024;
 
 /// A tile that shows it is one: light land with a road across, its colour from its address.
 QByteArray tilePng(const QString& path) {
@@ -52,11 +56,49 @@ void TileServer::answer(QTcpSocket* socket) {
     if (line.toLower().startsWith("user-agent:")) agent = QString::fromLatin1(line.mid(11).trimmed());
   paths_ << path;
   userAgents_ << agent;
-  const QByteArray body = refusing_ ? QByteArray("blocked") : tilePng(path);
-  socket->write((refusing_ ? "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n"
-                           : "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=604800\r\n") +
+  const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n";
+  switch (answer_) {
+    case Answer::Endless:
+      socket->write(ok + "\r\n");
+      return stream(socket);
+    case Answer::Oversized:
+      socket->write(ok + "Content-Length: " + QByteArray::number(kEndless) + "\r\n\r\n");
+      return stream(socket);
+    case Answer::Trickling:
+      socket->write(ok + "Content-Length: 100000\r\n\r\n");
+      return trickle(socket);
+    case Answer::Tile:
+    case Answer::Refusal:
+      break;
+  }
+  const bool refusing = answer_ == Answer::Refusal;
+  const QByteArray body = refusing ? QByteArray("blocked") : tilePng(path);
+  socket->write((refusing ? "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n"
+                          : "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: max-age=604800\r\n") +
                 QByteArray("Content-Length: ") + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   socket->disconnectFromHost();
+}
+
+// More each time the socket has room, so that what was sent is what the client read, give or
+// take the kernel's buffers.
+void TileServer::stream(QTcpSocket* socket) {
+  auto more = [this, socket, sent = qint64(0)]() mutable {
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > kChunk) return;
+    if (sent >= kEndless) {
+      sentItAll_ = true;
+      socket->disconnectFromHost();
+      return;
+    }
+    sent += socket->write(QByteArray(kChunk, 'x'));
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, more);
+  more();
+}
+
+void TileServer::trickle(QTcpSocket* socket) {
+  auto* every = new QTimer(socket);
+  connect(every, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+  every->start(200);
 }
 
 }  // namespace vistrelo::test
