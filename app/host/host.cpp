@@ -11,12 +11,16 @@ namespace vistrelo {
 namespace {
 
 const QString kStarting = QStringLiteral("Starting\u2026");
-constexpr int kRestartDelayMs = 1000;
 constexpr int kPollMs = 2000;
 // Long enough for the server to end on SIGTERM, short enough not to hold up leaving.
 constexpr int kQuitWaitMs = 3000;
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QString inUse(const QString& port, const QString& program) {
+  const QString words = QStringLiteral("port ") + port + QStringLiteral(" is in use");
+  return program.isEmpty() ? words : words + QStringLiteral(" by ") + program;
+}
 
 // The stored map of token hash to pairing time; entries that are not numbers count as absent.
 QMap<QString, double> storedTimes(const QVariant& value) {
@@ -60,6 +64,9 @@ Host::Host(HostServices services, QObject* parent)
   }
   loadDevices();
   store(QStringLiteral("lid"), services_.sleepDisabledNow());
+  nextStart_.setSingleShot(true);
+  nextStart_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
+  connect(&nextStart_, &QTimer::timeout, this, &Host::start);
   start();
   connect(&watch_, &QTimer::timeout, this, &Host::refresh);
   watch_.start(kPollMs);
@@ -98,8 +105,12 @@ void Host::start() {
   setMissScreen(false);
   setMissInput(false);
   setStatus(kStarting);
+  setBackingOff(false);
 
   reader_ = LineReader();
+  served_ = false;
+  endRequested_ = false;
+  runTime_.start();
   connect(child, &QProcess::readyReadStandardOutput, this, [this, child] { readChunk(child); });
   connect(child, &QProcess::finished, this, [this, child] { childEnded(child); });
   connect(child, &QProcess::errorOccurred, this,
@@ -118,7 +129,10 @@ void Host::childEnded(QProcess* child) {
   disconnect(child, nullptr, this, nullptr);
   child->deleteLater();
   if (proc_ == child) proc_ = nullptr;
-  QTimer::singleShot(kRestartDelayMs, this, &Host::start);
+  const auto wait = restartDelay_.after(
+      {.lasted = std::chrono::milliseconds(runTime_.elapsed()), .served = served_, .requested = endRequested_});
+  setBackingOff(wait > RestartDelay::kFirst);
+  nextStart_.start(wait);
 }
 
 void Host::launchFailed(QProcess* child, QProcess::ProcessError error) {
@@ -135,6 +149,7 @@ void Host::handleLine(const QString& line) {
   const auto parsed = parseStatusLine(line.toStdString());
   switch (parsed.kind) {
     case Kind::Address:
+      served_ = true;
       if (address_.isEmpty()) setAddress(text(parsed.address));
       break;
     case Kind::PairFrom:
@@ -172,12 +187,24 @@ void Host::handleLine(const QString& line) {
       setMissInput(true);
       break;
     case Kind::Error:
-      setFailed(true);
-      setStatus(text(parsed.text));
+      showError(text(parsed.text));
       break;
     case Kind::Other:
       break;
   }
+}
+
+void Host::showError(const QString& line) {
+  setFailed(true);
+  // The server can only say that it cannot listen; this computer can say who listens instead.
+  const QString port = this->port();
+  if (line.contains(QStringLiteral("port ") + port + QLatin1Char(' '))) {
+    if (const auto user = services_.portUser(port.toUShort())) {
+      setStatus(inUse(port, *user));
+      return;
+    }
+  }
+  setStatus(line);
 }
 
 void Host::refresh() {
@@ -235,7 +262,15 @@ void Host::removeDevice(const QString& id) {
   restart();
 }
 
-void Host::restart() { endChild(); }
+void Host::restart() {
+  if (!proc_ && nextStart_.isActive()) {
+    nextStart_.stop();
+    start();
+    return;
+  }
+  endRequested_ = true;
+  endChild();
+}
 
 void Host::openPairing() { signalChild(SIGUSR1); }
 
@@ -332,6 +367,9 @@ void Host::setStatus(const QString& value) {
 }
 void Host::setCurtainOn(bool value) {
   if (update(curtainOn_, value)) emit curtainOnChanged();
+}
+void Host::setBackingOff(bool value) {
+  if (update(backingOff_, value)) emit backingOffChanged();
 }
 
 }  // namespace vistrelo

@@ -3,6 +3,7 @@
 // the tray icon, the panel and the curtain show. Lives on the UI thread.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include "app/devices/pair_request.h"
 #include "app/host/host_services.h"
 #include "app/host/line_reader.h"
+#include "app/host/restart_delay.h"
 #include "base/status_line.h"
 
 namespace vistrelo {
@@ -38,6 +40,7 @@ class Host : public QObject {
   Q_PROPERTY(QString status READ status NOTIFY statusChanged)
   Q_PROPERTY(QList<vistrelo::Device> devices READ devices NOTIFY devicesChanged)
   Q_PROPERTY(bool curtainOn READ curtainOn NOTIFY curtainOnChanged)
+  Q_PROPERTY(bool backingOff READ backingOff NOTIFY backingOffChanged)
 
  public:
   /// Loads the devices, reads the sleep setting, starts the server and the 2-second poll.
@@ -53,12 +56,15 @@ class Host : public QObject {
   [[nodiscard]] QString status() const { return status_; }
   [[nodiscard]] QList<Device> devices() const { return devices_; }
   [[nodiscard]] bool curtainOn() const { return curtainOn_; }
+  /// The server failed at its start again and waits longer than a second for the next one.
+  [[nodiscard]] bool backingOff() const { return backingOff_; }
 
   [[nodiscard]] QDateTime pairOpenAt() const { return pairOpenAt_; }
   [[nodiscard]] std::optional<PairOrigin> from() const { return from_; }
   [[nodiscard]] QMap<QString, double> pairedAt() const { return pairedAt_; }
 
-  /// Ends the running child; the supervision starts a new one a second later.
+  /// Ends the running child; the supervision starts a new one a second later. While it waits
+  /// for the next start after a failed one, starts it now.
   void restart();
   /// SIGUSR1: the server opens its pairing window. Sent only to a running child.
   void openPairing();
@@ -95,6 +101,7 @@ class Host : public QObject {
   void statusChanged();
   void devicesChanged();
   void curtainOnChanged();
+  void backingOffChanged();
   /// A "PAIR " line: a phone asks to pair with this code, from where the "PAIR-FROM" line before
   /// said, in the window that opened at the last "PAIR-OPEN" (or now, when none is open).
   void pairRequested(vistrelo::PairRequest request);
@@ -108,6 +115,7 @@ class Host : public QObject {
   void childEnded(QProcess* child);
   void launchFailed(QProcess* child, QProcess::ProcessError error);
   void handleLine(const QString& line);
+  void showError(const QString& line);
   void curtain(bool on);
   void markPaired();
   void loadDevices();
@@ -124,6 +132,7 @@ class Host : public QObject {
   void setMissInput(bool value);
   void setStatus(const QString& value);
   void setCurtainOn(bool value);
+  void setBackingOff(bool value);
 
   HostServices services_;
   DeviceFiles files_;
@@ -142,6 +151,12 @@ class Host : public QObject {
   std::optional<bool> lastScr_;
   std::optional<QSet<QString>> trustedBefore_;
   QPointer<QProcess> proc_;
+  QElapsedTimer runTime_;
+  bool served_ = false;
+  bool endRequested_ = false;
+  RestartDelay restartDelay_;
+  QTimer nextStart_;
+  bool backingOff_ = false;
   LineReader reader_;
   bool quitting_ = false;
   bool curtainOn_ = false;

@@ -35,6 +35,9 @@ struct HostServices {
   std::function<std::vector<std::uint32_t>()> ipv4Addresses;
   /// Shows the user how to grant a missing permission.
   std::function<void(Permission which)> openSettings;
+  /// Who listens on a TCP port, to name what keeps the server from it: none when nobody does,
+  /// else the program's name, empty when the system does not say.
+  std::function<std::optional<QString>(std::uint16_t port)> portUser;
   /// Appends status lines to the log.
   std::function<void(const QByteArray& bytes)> log;
   std::function<QDateTime()> now;

@@ -6,6 +6,7 @@
 #include "app/system/log_file.h"
 #include "app/system/login_item.h"
 #include "app/system/open_settings.h"
+#include "app/system/port_user.h"
 #include "app/system/program_lookup.h"
 #include "app/system/sleep_setting.h"
 #include "base/old_data_folder.h"
@@ -38,6 +39,7 @@ HostServices systemServices(const Platform& platform) {
       .setLoginItem = [program](bool on) { setLoginItem(autostartFile(), program, on); },
       .ipv4Addresses = [] { return ipv4Addresses(); },
       .openSettings = [](Permission which) { openSettings(which, appFolder()); },
+      .portUser = [](std::uint16_t port) { return portUser(port); },
       .log = [log](const QByteArray& bytes) { appendLog(log, bytes); },
       .now = [] { return QDateTime::currentDateTimeUtc(); },
       .curtain = nullptr,

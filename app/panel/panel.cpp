@@ -158,6 +158,7 @@ Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent),
   connect(&host_, &Host::failedChanged, this, &Panel::refreshHeader);
   connect(&host_, &Host::statusChanged, this, &Panel::refreshHeader);
   connect(&host_, &Host::addressChanged, this, &Panel::refreshHeader);
+  connect(&host_, &Host::backingOffChanged, this, &Panel::refreshHeader);
   for (auto changed : {&Host::missScreenChanged, &Host::missInputChanged}) {
     connect(&host_, changed, this, &Panel::refreshHeader);
     connect(&host_, changed, this, &Panel::refreshPermissions);
@@ -201,6 +202,10 @@ QWidget* Panel::header() {
   wordsLayout->setSpacing(1);
   wordsLayout->addWidget(title);
   wordsLayout->addWidget(line);
+  retry_ = new LinkButton(QObject::tr("Try again now"), 11, &accentColour);
+  retry_->setObjectName(QStringLiteral("retry"));
+  connect(retry_, &LinkButton::clicked, &host_, &Host::restart);
+  wordsLayout->addWidget(retry_, 0, Qt::AlignLeft);
   auto* box = new QWidget;
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(2, 0, 2, 0);
@@ -226,6 +231,8 @@ void Panel::refreshHeader() {
   status_->setText(rich);
   status_->setAccessibleName(status.text + status.address);
   status_->setToolTip(shown == status.text ? QString() : status.text);
+  retry_->setVisible(host_.backingOff());
+  orderTabs();
 }
 
 bool Panel::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@ namespace vistrelo {
 class DeviceRow;
 class Group;
 class Host;
+class LinkButton;
 class PairPrompt;
 class Row;
 class TextLabel;
@@ -64,6 +65,7 @@ class Panel : public QWidget {
   PairPrompt& prompt_;
   QLabel* dotLabel_ = nullptr;
   TextLabel* status_ = nullptr;
+  LinkButton* retry_ = nullptr;  // while the server waits long for its next start
   Tint dot_ = Tint::Grey;
   Group* devices_ = nullptr;
   QList<DeviceRow*> deviceRows_;

@@ -1,5 +1,6 @@
-// Host supervising the real built server: start, restart after every exit, the settings in
-// the child's environment, the pairing signals, quitting.
+// Host supervising the real built server: start, restart after every exit, waiting longer
+// while it keeps failing at its start, the settings in the child's environment, the pairing
+// signals, quitting.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 #include "app/host/host.h"
+#include "app/system/port_user.h"
+#include "base/read_file.h"
 #include "tests/app/support/fake_services.h"
 #include "tests/app/support/scripted_host.h"
 #include "tests/app/support/qt_wait.h"
@@ -36,9 +40,10 @@ class Supervision : public ::testing::Test {
     recorder->server = QStringLiteral(VISTRELO_SERVER);
   }
 
-  void startHost() {
+  void startHost(const std::function<void(HostServices&)>& adjust = {}) {
     auto services = fakeServices(recorder, home.path());
     services.settings->setValue("port", port);
+    if (adjust) adjust(services);
     host.emplace(std::move(services));
   }
 
@@ -82,6 +87,31 @@ TEST_F(Supervision, AKilledServerIsStartedAgainOneSecondLater) {
   ASSERT_NE(second, 0);
   EXPECT_GE(sinceKill.elapsed(), 1000);
   EXPECT_TRUE(waitUntil([&] { return !host->address().isEmpty(); }));
+}
+
+TEST_F(Supervision, APortInUseNamesItsHolderAndIsTriedLessOftenUntilAskedAgain) {
+  QTcpServer holder;  // this test program holds the server's port
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, port));
+  startHost([](HostServices& services) { services.portUser = [](std::uint16_t p) { return portUser(p); }; });
+  const QString self = QString::fromStdString(readFile("/proc/self/comm").value_or("")).trimmed();
+  ASSERT_TRUE(waitUntil([&] { return host->failed() && host->status().startsWith("port"); }, std::chrono::seconds(20)))
+      << host->status().toStdString();
+  EXPECT_EQ(host->status(), QStringLiteral("port %1 is in use by %2").arg(port).arg(self));
+  // The first failure waits a second as ever; the second waits two, which the panel tells.
+  ASSERT_TRUE(waitUntil([&] { return host->backingOff(); }, std::chrono::seconds(20)));
+  QElapsedTimer waiting;
+  waiting.start();
+  EXPECT_EQ(child(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return child() != nullptr; }));
+  EXPECT_GE(waiting.elapsed(), 1900);
+  // The third waits four: asked to, Host starts the server at once.
+  ASSERT_TRUE(waitUntil([&] { return child() == nullptr && host->backingOff(); }, std::chrono::seconds(20)));
+  QElapsedTimer asked;
+  asked.start();
+  host->restart();
+  EXPECT_FALSE(host->backingOff());
+  ASSERT_TRUE(waitUntil([&] { return child() != nullptr; }));
+  EXPECT_LT(asked.elapsed(), 3000);
 }
 
 struct Switch {

@@ -6,10 +6,12 @@
 
 #include "app/host/host.h"
 #include "app/panel/panel.h"
+#include "app/platform/x11/x11_stacking.h"
 #include "app/prompt/pair_prompt.h"
 #include "app/prompt/tile_loader.h"
 #include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
+#include "tests/support/temp_folder.h"
 
 namespace vistrelo {
 namespace {
@@ -81,6 +83,21 @@ TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
   EXPECT_THAT(pairing, AllOf(Contains(StartsWith("label|Waiting for your iPhone\u2026 (")), Contains("push button|Cancel"),
                              Not(Contains(StartsWith("filler|Waiting")))))
       << ::testing::PrintToString(pairing);
+}
+
+TEST(AccessibilityBackOff, TheCauseAndTheRetryAreRead) {
+  test::TempFolder folder;
+  test::HostDriver drive({.server = test::portTakenServer(folder)});
+  test::backingOff(drive);
+  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
+  X11Stacking stacking;
+  PairPrompt prompt{drive.host(), stacking, tiles, {}};
+  Panel panel(drive.host(), prompt);
+  panel.popUp({});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
+  const auto tree = lines(test::accessibleTree());
+  EXPECT_THAT(tree, AllOf(Contains("label|Error: port 8080 is in use by nginx"), Contains("push button|Try again now")))
+      << ::testing::PrintToString(tree);
 }
 
 TEST_F(Accessibility, PromptReadsTheCodeAndWhoAsks) {

@@ -18,6 +18,7 @@
 #include "app/widgets/toggle_switch.h"
 #include "tests/app/support/prompt_fixture.h"
 #include "tests/app/support/ui.h"
+#include "tests/support/temp_folder.h"
 
 namespace vistrelo {
 namespace {
@@ -57,8 +58,9 @@ const QString kLongName = QStringLiteral("Anna Maria Josefine's iPhone 15 Pro Ma
 
 /// One screenshot from a host of its own, as the app is after starting in that state, with every
 /// text whole.
-void screenshotOf(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
-  test::HostDriver drive;
+void screenshotOf(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp,
+                  const test::HostDriver::Options& options) {
+  test::HostDriver drive(options);
   TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
   X11Stacking stacking;
   PairPrompt prompt{drive.host(), stacking, tiles, {}};
@@ -72,10 +74,11 @@ void screenshotOf(const QString& name, Theme theme, const std::function<void(tes
 }
 
 /// The screenshot in English, then in words 40% longer.
-void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp) {
-  screenshotOf(name, theme, setUp);
+void screenshot(const QString& name, Theme theme, const std::function<void(test::HostDriver&)>& setUp,
+                const test::HostDriver::Options& options = {}) {
+  screenshotOf(name, theme, setUp, options);
   const test::LongerWords longer;
-  screenshotOf(name + QStringLiteral("-longer-words"), theme, setUp);
+  screenshotOf(name + QStringLiteral("-longer-words"), theme, setUp, options);
 }
 
 TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
@@ -99,6 +102,9 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
       drive.missing(false, true);
       drive.openPairing(QDateTime::currentDateTime().addSecs(-2));
     });
+    test::TempFolder folder;
+    screenshot(QStringLiteral("panel-backing-off"), theme, [](test::HostDriver& drive) { test::backingOff(drive); },
+               {.server = test::portTakenServer(folder)});
   }
   test::useTheme(Theme::Light);
 }
@@ -143,6 +149,28 @@ TEST_F(PanelTest, HeaderFollowsTheHost) {
   drive.fail(QStringLiteral("Error: port in use"));
   EXPECT_EQ(panel->statusText(), QStringLiteral("Error: port in use"));
   EXPECT_EQ(panel->dot(), Tint::Red);
+  // A failure alone offers no retry: the server comes back after a second by itself.
+  EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("retry"))->isVisibleTo(panel.get()));
+}
+
+TEST(PanelBackOff, SaysWhoHoldsThePortAndTriesAgainAtOnce) {
+  test::TempFolder folder;
+  test::HostDriver drive({.server = test::portTakenServer(folder)});
+  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
+  X11Stacking stacking;
+  PairPrompt prompt{drive.host(), stacking, tiles, {}};
+  Panel panel(drive.host(), prompt);
+  panel.popUp({});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
+  auto* retry = panel.findChild<QWidget*>(QStringLiteral("retry"));
+  ASSERT_NE(retry, nullptr);
+  test::backingOff(drive);
+  EXPECT_EQ(panel.statusText(), QStringLiteral("Error: port 8080 is in use by nginx"));
+  ASSERT_TRUE(retry->isVisibleTo(&panel));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(retry)->text(QAccessible::Name), QStringLiteral("Try again now"));
+  QTest::mouseClick(retry, Qt::LeftButton);
+  EXPECT_FALSE(drive.host().backingOff());
+  EXPECT_FALSE(retry->isVisibleTo(&panel));
 }
 
 TEST_F(PanelTest, ALongErrorShowsTwoLinesEndingInAnEllipsisAndReadsWhole) {

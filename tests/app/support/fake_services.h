@@ -35,6 +35,7 @@ struct Recorder {
   bool loginItem = false;
   std::vector<std::uint32_t> addresses;
   std::vector<Permission> settingsOpened;
+  std::optional<QString> portUser;
   QByteArray log;
   QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
   std::shared_ptr<RecordingCurtain> curtain = std::make_shared<RecordingCurtain>();
@@ -55,6 +56,7 @@ inline HostServices fakeServices(const std::shared_ptr<Recorder>& r, const std::
       .setLoginItem = [r](bool on) { r->loginItem = on; },
       .ipv4Addresses = [r] { return r->addresses; },
       .openSettings = [r](Permission which) { r->settingsOpened.push_back(which); },
+      .portUser = [r](std::uint16_t) { return r->portUser; },
       .log = [r](const QByteArray& bytes) { r->log += bytes; },
       .now = [r] { return r->now; },
       .curtain = r->curtain,

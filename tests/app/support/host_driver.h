@@ -126,4 +126,22 @@ class HostDriver {
   std::optional<Host> host_;
 };
 
+/// A server that cannot listen on its port, as when another program holds it: a script in the
+/// folder, for HostDriver::Options::server.
+inline QString portTakenServer(const TempFolder& folder) {
+  const auto script = folder.path() / "port-taken";
+  putFile(script, "#!/bin/sh\necho \"Error: port $1 not usable\"\nexit 1\n");
+  std::filesystem::permissions(script, std::filesystem::perms(0700));
+  return QString::fromStdString(script.string());
+}
+
+/// With that server, waits until Host waits longer than a second for the next start, its status
+/// naming nginx as the port's holder.
+inline void backingOff(HostDriver& drive) {
+  drive.recorder->portUser = QStringLiteral("nginx");
+  // Each failure tells the status again, so a later one names who holds the port.
+  EXPECT_TRUE(waitUntil([&] { return drive.host().backingOff() && drive.host().status().endsWith(QStringLiteral("nginx")); },
+                        std::chrono::seconds(30)));
+}
+
 }  // namespace vistrelo::test
