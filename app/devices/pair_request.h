@@ -15,6 +15,7 @@ struct PairRequest {
   QString name, pin, ip;
   std::optional<Coordinate> loc;  // where the phone is, when it shares that
   QDateTime openedAt;             // the countdown runs from here
+  bool mapTiles = true;           // the map may ask the tile server, which then learns the area
 };
 
 }  // namespace vistrelo

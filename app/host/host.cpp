@@ -162,6 +162,7 @@ void Host::handleLine(const QString& line) {
           .ip = from_ ? from_->ip : QString(),
           .loc = from_ ? from_->loc : std::nullopt,
           .openedAt = pairOpen_ ? pairOpenAt_ : QDateTime::currentDateTime(),
+          .mapTiles = showMaps(),
       });
       break;
     case Kind::PairOpen:
@@ -330,6 +331,11 @@ bool Host::setLid(bool on) {
   restart();
   return changed;
 }
+
+bool Host::showMaps() const { return services_.settings->value(QStringLiteral("showMaps"), true).toBool(); }
+
+// The server does not draw maps: nothing to restart.
+void Host::setShowMaps(bool on) { store(QStringLiteral("showMaps"), on); }
 
 bool Host::atLogin() const { return services_.loginItemEnabled(); }
 

@@ -85,6 +85,10 @@ class Host : public QObject {
   /// Changes the system's sleep setting; stores the setting only when that worked. The server
   /// restarts either way. Whether it worked.
   bool setLid(bool on);
+  /// Whether the pairing prompt's map shows tiles from the tile server, which then learns the
+  /// area of every phone that asks to pair; off, the prompt draws the nearby places alone.
+  [[nodiscard]] bool showMaps() const;
+  void setShowMaps(bool on);
   [[nodiscard]] bool atLogin() const;
   /// Adds or removes the login item; whether the app starts at login afterwards.
   bool setAtLogin(bool on);

@@ -107,6 +107,17 @@ TextLabel* rowText(const QString& words, Tone tone = Tone::Primary) {
   return label;
 }
 
+/// A switch's row, its title over a note in small print, both wrapping as they need.
+Row* noted(ToggleSwitch* toggle, const QString& note) {
+  auto* title = text(toggle->accessibleName());
+  wrapAcrossWidth(*title);
+  auto* small = text(note, Tone::Secondary, 11);
+  wrapAcrossWidth(*small);
+  auto* lead = vstack({title, small}, 1, 4);
+  lead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return new Row(lead, toggle);
+}
+
 /// A row's symbol: decoration beside the row's title, so screen readers are not given it.
 SymbolLabel* rowSymbol(Symbol symbol) {
   auto* icon = new SymbolLabel(symbol, 16, &secondaryText, {});
@@ -354,19 +365,22 @@ void Panel::buildOptions() {
   manualLabel->setToolTip(help);
   options_->add(new Row(manualLabel, manual));
 
+  auto* maps = rowSwitch(QObject::tr("Show maps in the pairing prompt"), host_.showMaps());
+  maps->setObjectName(QStringLiteral("showMaps"));
+  connect(maps, &ToggleSwitch::toggled, &host_, &Host::setShowMaps);
+  // Said where the person decides: the tiles are asked for before anyone accepts the phone.
+  options_->add(noted(maps, QObject::tr("The map comes from %1, which learns the area of every iPhone that asks to "
+                                         "pair. Off, the prompt draws nearby places only.")
+                                 .arg(prompt_.tileHost())));
+
   auto* lid = rowSwitch(QObject::tr("Closed-lid access"), host_.lid());
   lid->setObjectName(QStringLiteral("lid"));
   connect(lid, &ToggleSwitch::toggled, this, [this, lid](bool on) {
     // The administrator may say no: the switch then stays where it was.
     if (!host_.setLid(on)) showQuietly(lid, host_.lid());
   });
-  auto* lidNote = text(QObject::tr("Keeps the computer running with the lid closed and adds a virtual screen. "
-                                   "Don't put it in a bag."),
-                       Tone::Secondary, 11);
-  lidNote->setWordWrap(true);
-  auto* lidLead = vstack({text(lid->accessibleName()), lidNote}, 1, 4);
-  lidLead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  options_->add(new Row(lidLead, lid));
+  options_->add(noted(lid, QObject::tr("Keeps the computer running with the lid closed and adds a virtual screen. "
+                                        "Don't put it in a bag.")));
 
   auto* atLogin = rowSwitch(QObject::tr("Start at login"), host_.atLogin());
   atLogin->setObjectName(QStringLiteral("atLogin"));
@@ -506,7 +520,8 @@ void Panel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Settings and the VPN address can change behind the panel's back: read them on every show.
   for (auto [name, value] : {std::pair{"awake", host_.awake()}, {"manualPair", host_.manualPair()},
-                             {"lid", host_.lid()}, {"atLogin", host_.atLogin()}})
+                             {"lid", host_.lid()}, {"showMaps", host_.showMaps()},
+                             {"atLogin", host_.atLogin()}})
     if (auto* toggle = findChild<ToggleSwitch*>(QString::fromLatin1(name))) showQuietly(toggle, value);
   refreshRemoteAccess();
   refreshCaptions();

@@ -26,19 +26,21 @@ QRectF onPixels(const QRectF& rect, qreal ratio) {
 
 }  // namespace
 
-MapView::MapView(Coordinate at, TileLoader& loader, std::span<const Place> places, QWidget* parent)
+MapView::MapView(Coordinate at, TileLoader* loader, std::span<const Place> places, QWidget* parent)
     : QWidget(parent), at_(at), loader_(loader), places_(places), attribution_(new QLabel(this)) {
   setFixedSize(sizeHint());
   setAccessibleName(QObject::tr("Map of where the iPhone is"));
   attribution_->setFont(systemFont(10));
   attribution_->setContentsMargins(4, 1, 4, 1);
   attribution_->setAutoFillBackground(true);
-  connect(&loader_, &TileLoader::loaded, this, [this](const TileSpot& spot, const QImage& image) {
-    if (std::find(wanted_.begin(), wanted_.end(), spot) == wanted_.end()) return;
-    tiles_[keyOf(spot)] = image;
-    placeAttribution();
-    update();
-  });
+  if (loader_) {
+    connect(loader_, &TileLoader::loaded, this, [this](const TileSpot& spot, const QImage& image) {
+      if (std::find(wanted_.begin(), wanted_.end(), spot) == wanted_.end()) return;
+      tiles_[keyOf(spot)] = image;
+      placeAttribution();
+      update();
+    });
+  }
   placeAttribution();
 }
 
@@ -57,16 +59,17 @@ void MapView::request() {
   const Coordinate northWest = frame.unproject({0, 0});
   const Coordinate southEast = frame.unproject({double(width()), double(height())});
   nearby_ = placesInside(places_, northWest.lat, southEast.lat, northWest.lon, southEast.lon);
+  if (!loader_) return;
   std::vector<TileSpot> spots = frame.tiles(devicePixelRatioF());
   if (spots == wanted_) return;
   wanted_ = std::move(spots);
   tiles_.clear();
-  for (const TileSpot& spot : wanted_) loader_.fetch(spot);
+  for (const TileSpot& spot : wanted_) loader_->fetch(spot);
 }
 
 void MapView::placeAttribution() {
   // The tiles' owners are credited while their tiles show; the plain drawing is the gazetteer's.
-  attribution_->setText(tiles_.empty() ? QObject::tr("Places: GeoNames") : loader_.server().attribution);
+  attribution_->setText(tiles_.empty() ? QObject::tr("Places: GeoNames") : loader_->server().attribution);
   attribution_->setAccessibleName(attribution_->text());
   QPalette palette = attribution_->palette();
   QColor back = palette.color(QPalette::Window);

@@ -1,7 +1,7 @@
 #pragma once
 // A still map of the area around a phone with a marker on it. It draws at once with the nearby
 // places of the gazetteer on a plain background and lays the tiles over that as they arrive, so
-// without tiles (offline, refused) the row still shows where the phone is.
+// without tiles (offline, refused, or maps turned off) the row still shows where the phone is.
 
 #include <map>
 #include <tuple>
@@ -19,7 +19,8 @@ class TileLoader;
 
 class MapView : public QWidget {
  public:
-  MapView(Coordinate at, TileLoader& loader, std::span<const Place> places, QWidget* parent = nullptr);
+  /// Without a loader it asks no server and shows the plain drawing alone.
+  MapView(Coordinate at, TileLoader* loader, std::span<const Place> places, QWidget* parent = nullptr);
   [[nodiscard]] QSize sizeHint() const override { return {380, 170}; }
   /// How many tiles are on the map now, of how many that cover it.
   [[nodiscard]] int tilesShown() const { return int(tiles_.size()); }
@@ -38,7 +39,7 @@ class MapView : public QWidget {
   void paintPlaces(QPainter& painter, const MapFrame& frame) const;
 
   Coordinate at_;
-  TileLoader& loader_;
+  TileLoader* loader_;
   std::span<const Place> places_;
   std::vector<Place> nearby_;
   std::map<std::tuple<int, int, int>, QImage> tiles_;

@@ -69,7 +69,7 @@ PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader
   card->setContentsMargins(0, 0, 0, 0);
   card->setSpacing(10);
   if (request_.loc) {
-    map_ = new MapView(*request_.loc, tiles, places);
+    map_ = new MapView(*request_.loc, request_.mapTiles ? &tiles : nullptr, places);
     card->addWidget(map_);
   }
 

@@ -21,7 +21,8 @@ class TileLoader;
 
 class PairCard : public QWidget {
  public:
-  /// `cancel` runs on the Cancel button.
+  /// `cancel` runs on the Cancel button. The map asks `tiles` only when the request allows it,
+  /// else it is the plain drawing.
   PairCard(PairRequest request, std::function<void()> cancel, TileLoader& tiles, std::span<const Place> places,
            QWidget* parent = nullptr);
 

@@ -4,10 +4,12 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/host/host.h"
 #include "app/platform/window_stacking.h"
 #include "app/prompt/pair_card.h"
+#include "app/prompt/tile_loader.h"
 
 namespace vistrelo {
 
@@ -67,6 +69,11 @@ void PairPrompt::show(const PairRequest& request) {
     if (card_ == shownCard) close();
   });
   emit shown(card_);
+}
+
+QString PairPrompt::tileHost() const {
+  const QString host = QUrl(tiles_.server().pattern).host();
+  return host.isEmpty() ? QStringLiteral("the tile server") : host;
 }
 
 void PairPrompt::cancel() {

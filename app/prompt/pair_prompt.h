@@ -34,6 +34,8 @@ class PairPrompt : public QObject {
   void close();
   /// The prompt on screen, or null.
   [[nodiscard]] PairCard* card() const { return card_; }
+  /// The computer its map's tiles come from, when maps are on, by its host name.
+  [[nodiscard]] QString tileHost() const;
 
  signals:
   void shown(vistrelo::PairCard* card);

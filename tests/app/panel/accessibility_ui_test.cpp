@@ -55,6 +55,9 @@ TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
                           Contains("push button|Pair new iPhone\u2026"), Contains("label|Screen capture"),
                           Contains("push button|Open Settings"), Contains("check box|Keep computer awake"),
                           Contains("check box|Ask before pairing"), Contains("check box|Closed-lid access"),
+                          Contains("check box|Show maps in the pairing prompt"),
+                          Contains("label|The map comes from 127.0.0.1, which learns the area of every iPhone that "
+                                   "asks to pair. Off, the prompt draws nearby places only."),
                           Contains("check box|Start at login"), Contains("push button|Get Tailscale"),
                           Contains("push button|Restart"), Contains("push button|Quit Vistrelo")))
       << ::testing::PrintToString(tree);

@@ -206,13 +206,13 @@ TEST_F(PanelTest, KeyboardAloneInTheOrderDrawn) {
   auto panel = openPanel();
   ASSERT_TRUE(test::waitUntil([&] { return panel->isActiveWindow(); }));
   QStringList order;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 13; ++i) {
     order << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(order.join(" ").toStdString(),
             QStringList({"allow:" + kAnna, "options:" + kAnna, "pair", "openSettings", "getTailscale", "awake",
-                         "manualPair", "lid", "atLogin", "restart", "quit", "allow:" + kAnna})
+                         "manualPair", "showMaps", "lid", "atLogin", "restart", "quit", "allow:" + kAnna})
                 .join(" ")
                 .toStdString());
   auto* awake = panel->findChild<ToggleSwitch*>(QStringLiteral("awake"));

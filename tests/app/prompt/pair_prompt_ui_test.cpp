@@ -80,6 +80,20 @@ TEST_F(PairPromptTest, RefusedTilesLeaveThePlacesOnAPlainMap) {
   test::useTheme(Theme::Light);
 }
 
+TEST_F(PairPromptTest, WithMapsOffNoServerIsAskedAndThePlacesShow) {
+  host.setShowMaps(false);
+  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  ASSERT_NE(card->map(), nullptr);
+  ASSERT_FALSE(card->map()->placesShown().empty());
+  EXPECT_EQ(card->map()->placesShown().front().name, QStringLiteral("Vienna"));
+  EXPECT_EQ(card->map()->tilesWanted(), 0);
+  // A prompt that asked would have asked by the time the one after it shows.
+  host.setShowMaps(true);
+  card = showFor(QStringLiteral("Jo"), kVienna);
+  ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesWanted() > 0 && card->map()->tilesShown() == card->map()->tilesWanted(); }));
+  EXPECT_EQ(tileServer.paths().size(), card->map()->tilesWanted()) << tileServer.paths().join(" ").toStdString();
+}
+
 TEST_F(PairPromptTest, TilesComeFromTheDiskCacheTheSecondTime) {
   PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
   ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() == card->map()->tilesWanted(); }));
