@@ -15,7 +15,8 @@ scripts/build.sh build -DVISTRELO_BENCH=OFF
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "${retry[@]}"
 
 scripts/build.sh build-asan -DVISTRELO_SANITIZE=ON -DVISTRELO_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# tests/library_leaks.supp lists the leaks inside libraries that no code of ours can reach.
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/library_leaks.supp" UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 "${retry[@]}"
 
 scripts/package.sh
