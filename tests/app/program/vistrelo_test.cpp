@@ -1,10 +1,14 @@
 // The built tray app as a person starts it: its icon in a real tray, the server as its child,
-// the warning icon while a permission is missing, SIGTERM ending both, and the server ending
+// the warning icon while a permission is missing, SIGTERM ending both, in a desktop session and
+// in the sessions a container, a new machine or a remote login give it, and the server ending
 // with an app that was killed.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <filesystem>
+#include <vector>
 
 #include <QDir>
 #include <QImage>
@@ -41,6 +45,9 @@ bool anyPixel(const QImage& picture, const std::function<bool(QColor)>& test) {
   return false;
 }
 
+bool blue(QColor c) { return c.blue() > 150 && c.red() < 90; }             // the icon's binoculars
+bool orange(QColor c) { return c.red() > 200 && c.green() > 110 && c.blue() < 90; }  // a warning sign
+
 // Gone, or a zombie that no longer runs and holds no socket, whoever reaps it.
 bool ended(qint64 pid) {
   const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -51,8 +58,23 @@ bool ended(qint64 pid) {
 
 bool portFree(std::uint16_t port) { return QTcpServer().listen(QHostAddress::Any, port); }
 
-bool blue(QColor c) { return c.blue() > 150 && c.red() < 90; }             // the icon's binoculars
-bool orange(QColor c) { return c.red() > 200 && c.green() > 110 && c.blue() < 90; }  // a warning sign
+// How the session the app is started in falls short of a full desktop session.
+struct Session {
+  const char* name;
+  std::vector<const char*> unset;  // variables it does not have
+  bool homeExists = true;          // whether HOME names a folder yet
+};
+
+// The tests' own session bus stands for the desktop's. Without one and without a runtime folder
+// libdbus tries to autolaunch a bus through dbus-launch, which a minimal system lacks.
+const Session kSessions[] = {
+    {.name = "DesktopSession"},
+    {.name = "NoSessionBus", .unset = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}},
+    {.name = "NoRuntimeFolder", .unset = {"XDG_RUNTIME_DIR"}},
+    {.name = "HomeNotMadeYet", .homeExists = false},
+};
+
+void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
 
 class VistreloApp : public ::testing::Test {
  protected:
@@ -64,25 +86,29 @@ class VistreloApp : public ::testing::Test {
     }
   }
 
-  void startApp(const std::string& display, QProcess& process) {
-    std::filesystem::create_directories(home.path() / ".config/Vistrelo");
-    putFile(home.path() / ".config/Vistrelo/Vistrelo.conf", "[General]\nport=" + std::to_string(port) + "\n");
+  // The settings and the log live beside HOME, so they are there whatever becomes of HOME; the
+  // server's data goes under HOME.
+  void startApp(const std::string& display, QProcess& process, const Session& session = kSessions[0]) {
+    std::filesystem::create_directories(root.path() / "config/Vistrelo");
+    putFile(root.path() / "config/Vistrelo/Vistrelo.conf", "[General]\nport=" + std::to_string(port) + "\n");
+    if (session.homeExists) std::filesystem::create_directories(home);
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(home.path().string()));
+    environment.insert("HOME", QString::fromStdString(home.string()));
     environment.insert("DISPLAY", QString::fromStdString(display));
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                                 "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
-      environment.remove(variable);
-    }
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root.path() / "config").string()));
+    environment.insert("XDG_STATE_HOME", QString::fromStdString((root.path() / "state").string()));
+    environment.remove("XDG_DATA_HOME");
+    environment.remove("XDG_CACHE_HOME");
+    for (const char* variable : session.unset) environment.remove(variable);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(VISTRELO_APP, {});
     ASSERT_TRUE(process.waitForStarted());
   }
-  void startApp(const std::string& display) { startApp(display, app); }
+  void startApp(const std::string& display, const Session& session = kSessions[0]) { startApp(display, app, session); }
 
   [[nodiscard]] std::string log() const {
-    return readFile(home.path() / ".local/state/vistrelo/vistrelo.log").value_or("");
+    return readFile(root.path() / "state/vistrelo/vistrelo.log").value_or("");
   }
 
   // The server: the app's one child.
@@ -93,7 +119,8 @@ class VistreloApp : public ::testing::Test {
     return children.empty() ? 0 : std::stoll(children);
   }
 
-  TempFolder home;
+  TempFolder root;
+  std::filesystem::path home = root.path() / "home";
   std::uint16_t port = freePort();
   QProcess app;
   QProcess other;  // a second start
@@ -120,18 +147,6 @@ TEST_F(VistreloApp, AMissingPermissionShowsTheWarningIcon) {
                         std::chrono::seconds(20)));
   app.terminate();  // while its X server is still there
   app.waitForFinished();
-}
-
-TEST_F(VistreloApp, SigtermEndsTheAppAndItsServer) {
-  startApp(qgetenv("DISPLAY").toStdString());
-  ASSERT_TRUE(waitUntil([&] { return log().find("https://") != std::string::npos; }, std::chrono::seconds(20)));
-  const auto server = serverPid();
-  ASSERT_NE(server, 0);
-  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
-  ASSERT_TRUE(app.waitForFinished(10000));
-  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(app.exitCode(), 0);
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(server))) << "the server outlived the app";
 }
 
 TEST_F(VistreloApp, AKilledAppLeavesNoServerServing) {
@@ -168,6 +183,25 @@ TEST_F(VistreloApp, OfTwoStartsAtTheSameMomentOneRunsWithOneServer) {
   EXPECT_EQ(lines.find("Data folder: "), lines.rfind("Data folder: ")) << lines;
   EXPECT_EQ(lines.find("not usable"), std::string::npos) << lines;
 }
+
+class AppSession : public VistreloApp, public ::testing::WithParamInterface<Session> {};
+
+// Exit code 0 also says that the sanitizer build found no leak.
+TEST_P(AppSession, SigtermEndsTheAppAndItsServer) {
+  startApp(qgetenv("DISPLAY").toStdString(), GetParam());
+  ASSERT_TRUE(waitUntil([&] { return log().find("https://") != std::string::npos; }, std::chrono::seconds(20))) << log();
+  EXPECT_TRUE(std::filesystem::is_directory(home / ".local/share/vistrelo"));
+  const auto server = serverPid();
+  ASSERT_NE(server, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  ASSERT_TRUE(app.waitForFinished(10000));
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(server))) << "the server outlived the app";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, AppSession, ::testing::ValuesIn(kSessions),
+                         [](const ::testing::TestParamInfo<Session>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vistrelo::test
