@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vistrelo {
 namespace {
@@ -38,13 +39,22 @@ DataFolder DataFolder::forHome(const std::filesystem::path& home) {
   return {home / ".local/share/vistrelo"};
 }
 
-void makeDataDir(const DataFolder& folder) {
+std::optional<std::string> makeDataDir(const DataFolder& folder) {
+  auto failed = [](const std::filesystem::path& path, int error) {
+    return "cannot make " + path.string() + ": " + std::strerror(error);
+  };
   std::filesystem::path partial;
   for (const auto& part : folder.dir) {
     partial /= part;
-    (void)::mkdir(partial.c_str(), 0700);  // an existing folder is fine
+    // An existing folder is fine; an existing file under that name fails the next step or the
+    // check below.
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return failed(partial, errno);
   }
-  (void)::chmod(folder.dir.c_str(), 0700);
+  struct stat info {};
+  if (::stat(folder.dir.c_str(), &info) != 0) return failed(folder.dir, errno);
+  if (!S_ISDIR(info.st_mode)) return failed(folder.dir, ENOTDIR);
+  if (::chmod(folder.dir.c_str(), 0700) != 0) return failed(folder.dir, errno);
+  return std::nullopt;
 }
 
 bool writeSecure(std::string_view bytes, const std::filesystem::path& file) {

@@ -122,6 +122,9 @@ std::string mouseWatchUnavailable() {
 std::string cause(std::string_view why) { return joined("Cause: ", why); }
 std::string certificate(std::string_view fingerprint) { return joined("Certificate fingerprint: ", fingerprint); }
 std::string dataFolder(std::string_view path) { return joined("Data folder: ", path); }
+std::string dataFolderUnusable(std::string_view path) {
+  return joined(errorPrefix, joined(" data folder ", joined(path, " not usable")));
+}
 std::string keepAwakeUnavailable(std::string_view why) { return joined("NOTE: keep-awake unavailable, ", why); }
 
 std::string noMdnsDaemon() {

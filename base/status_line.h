@@ -57,6 +57,8 @@ namespace lines {
 /// At start-up, for a person to compare with what the phone shows.
 [[nodiscard]] std::string certificate(std::string_view fingerprint);
 [[nodiscard]] std::string dataFolder(std::string_view path);
+/// The data folder cannot be made or used; a Cause line follows.
+[[nodiscard]] std::string dataFolderUnusable(std::string_view path);
 [[nodiscard]] std::string keepAwakeUnavailable(std::string_view why);
 /// The server is not advertised until an mDNS daemon appears, and then is at once.
 [[nodiscard]] std::string noMdnsDaemon();

@@ -42,7 +42,7 @@ Devices loadDevices(const std::filesystem::path& file) {
 }
 
 std::optional<Devices> changeDevices(const DataFolder& folder, const std::function<void(Devices& trusted)>& change) {
-  makeDataDir(folder);
+  (void)makeDataDir(folder);  // the writes below fail and say so when it is not there
   const FolderLock lock(folder.dir);
   auto trusted = loadDevices(folder.trustFile());
   change(trusted);

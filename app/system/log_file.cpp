@@ -15,7 +15,7 @@ void appendLog(const std::filesystem::path& file, const QByteArray& bytes) {
     const auto previous = file.string() + ".1";
     (void)::rename(file.c_str(), previous.c_str());
   }
-  makeDataDir(DataFolder{file.parent_path()});
+  (void)makeDataDir(DataFolder{file.parent_path()});  // a log that cannot be written is lost
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
   (void)::fchmod(fd, 0600);  // also a log that an older version or the user made 0644

@@ -151,6 +151,11 @@ void runServer(std::uint16_t port) {
   const auto moved = moveOldDataFolder(userFolders(processEnvironment).oldData(), server.config.folder);
   server.config.folder = moved.folder;
   if (moved.line) say(*moved.line);
+  // Without it every later step fails for a reason that hides this one (the identity tool's).
+  if (auto problem = makeDataDir(server.config.folder)) {
+    fail(lines::dataFolderUnusable(server.config.folder.dir.string()),
+         *problem + "; HOME (or XDG_DATA_HOME) must name a folder this user may write");
+  }
 
   auto identity = loadIdentity(server.config.folder, server.config.passphrase);
   if (!identity) {

@@ -107,7 +107,7 @@ std::vector<std::vector<std::string>> identityCommands(const DataFolder& folder)
 }
 
 LoadedIdentity loadIdentity(const DataFolder& folder, const std::string& passphrase, const fs::path& tool) {
-  makeDataDir(folder);
+  (void)makeDataDir(folder);  // without it the tool fails; the server checks the folder first
   if (archiveMissing(folder)) {
     if (auto failure = makeIdentity(folder, passphrase, tool)) return {.failure = *failure};
   }

@@ -53,7 +53,7 @@ std::optional<Fails> loadLock(const DataFolder& folder) {
 }
 
 void saveLock(const DataFolder& folder, Fails& fails, double now) {
-  makeDataDir(folder);
+  (void)makeDataDir(folder);  // the server checked the folder at start
   fails = capFails(std::move(fails), now);
   (void)writeSecure(encodeLock(fails), folder.lockFile());
 }

@@ -31,22 +31,39 @@ TEST_F(DataFolderTest, LivesInTheXdgDataFolder) {
 }
 
 TEST_F(DataFolderTest, MakeDataDirCreatesParentsPrivately) {
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   EXPECT_EQ(modeOf(folder.dir), 0700);
   EXPECT_EQ(modeOf(home.path() / ".local"), 0700);
-  makeDataDir(folder);  // a second call finds it there and keeps it
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);  // a second call finds it there and keeps it
   EXPECT_EQ(modeOf(folder.dir), 0700);
 }
 
 TEST_F(DataFolderTest, MakeDataDirTightensAnOpenFolder) {
   std::filesystem::create_directories(folder.dir);
   ASSERT_EQ(::chmod(folder.dir.c_str(), 0755), 0);
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   EXPECT_EQ(modeOf(folder.dir), 0700);
 }
 
+// A HOME that names no folder this user can make, as a system account's may: each gives the
+// step that failed and why.
+TEST_F(DataFolderTest, MakeDataDirSaysWhyTheFolderCannotBeMade) {
+  putFile(home.path() / "plain", "a file, not a folder");
+  struct Case {
+    std::filesystem::path dir;
+    std::filesystem::path step;
+  } cases[] = {
+      {home.path() / "plain/.local/share/vistrelo", home.path() / "plain/.local"},
+      {home.path() / "plain", home.path() / "plain"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(makeDataDir(DataFolder{c.dir}), "cannot make " + c.step.string() + ": Not a directory") << c.dir;
+  }
+  EXPECT_EQ(readFile(home.path() / "plain"), "a file, not a folder");
+}
+
 TEST_F(DataFolderTest, WriteSecureCreatesAndReplacesPrivately) {
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   const auto file = folder.trustFile();
   for (const std::string_view bytes : {"{\"a\":\"first\"}", "{}", ""}) {
     ASSERT_TRUE(writeSecure(bytes, file));
@@ -57,7 +74,7 @@ TEST_F(DataFolderTest, WriteSecureCreatesAndReplacesPrivately) {
 }
 
 TEST_F(DataFolderTest, WriteSecureOverALeftoverTemporaryFile) {
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   const auto file = folder.knownFile();
   putFile(file.string() + ".tmp", "a torn leftover that is longer than the new contents");
   ASSERT_TRUE(writeSecure("{}", file));
@@ -66,7 +83,7 @@ TEST_F(DataFolderTest, WriteSecureOverALeftoverTemporaryFile) {
 }
 
 TEST_F(DataFolderTest, WriteSecureKeepsTheOldFileWhenTheTemporaryCannotBeOpened) {
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   const auto file = folder.trustFile();
   ASSERT_TRUE(writeSecure("old", file));
   std::filesystem::create_directory(file.string() + ".tmp");
@@ -81,7 +98,7 @@ TEST_F(DataFolderTest, WriteSecureKeepsTheOldFileWhenTheFolderIsMissing) {
 
 // A file-size limit makes the kernel cut the write short, as a full disk would.
 TEST_F(DataFolderTest, WriteSecureDiscardsAShortWrite) {
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   const auto file = folder.trustFile();
   ASSERT_TRUE(writeSecure("old", file));
 
@@ -101,7 +118,7 @@ TEST_F(DataFolderTest, WriteSecureDiscardsAShortWrite) {
 }
 
 TEST_F(DataFolderTest, FolderLockExcludesOtherHoldersUntilReleased) {
-  makeDataDir(folder);
+  ASSERT_EQ(makeDataDir(folder), std::nullopt);
   const int other = ::open(folder.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   {

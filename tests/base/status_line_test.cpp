@@ -75,6 +75,8 @@ TEST(StatusLine, WritersGiveTheLinesTheAppReads) {
       {lines::inputMissing(), "NOTE: Accessibility missing", Kind::InputMissing},
       {lines::inputSummary(true, false), "Input: AX yes, post no", Kind::Other},
       {lines::portUnusable(8080), "Error: port 8080 not usable", Kind::Error},
+      {lines::dataFolderUnusable("/home/anna/.local/share/vistrelo"),
+       "Error: data folder /home/anna/.local/share/vistrelo not usable", Kind::Error},
       {lines::address("192.168.1.20", 8080), "https://192.168.1.20:8080", Kind::Address},
       {lines::listenerError("address in use"), "Error: listener address in use", Kind::Error},
       {lines::mouseWatchUnavailable(),

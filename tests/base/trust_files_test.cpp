@@ -41,7 +41,7 @@ Devices decoded(const std::optional<std::string>& text) {
 
 class TrustStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { makeDataDir(folder); }
+  void SetUp() override { ASSERT_EQ(makeDataDir(folder), std::nullopt); }
   test::TempFolder home;
   DataFolder folder = DataFolder::forHome(home.path());
 };

@@ -177,7 +177,7 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
 TEST_F(PairingTest, APairingKeepsAPhoneBlockedOrRemovedSinceTheServerStarted) {
   const std::string blocked(64, 'b'), removed(64, 'd'), kept(64, 'e');
   server.trusted = {{blocked, "Blocked"}, {removed, "Removed"}, {kept, "Kept"}};
-  makeDataDir(server.config.folder);
+  ASSERT_EQ(makeDataDir(server.config.folder), std::nullopt);
   test::putFile(server.config.folder.trustFile(), encodeDevices({{kept, "Kept"}}));
   test::putFile(server.config.folder.knownFile(), encodeDevices({{blocked, "Blocked"}, {kept, "Kept"}}));
 

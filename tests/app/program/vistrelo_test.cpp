@@ -200,6 +200,20 @@ TEST_P(AppSession, SigtermEndsTheAppAndItsServer) {
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(server))) << "the server outlived the app";
 }
 
+// A HOME that can never be a folder, as a system account's or a mistyped one: the server says
+// which folder and why, where the app's log shows it, and the app still ends cleanly.
+TEST_F(VistreloApp, AnUnusableHomeIsNamedInTheError) {
+  putFile(root.path() / "plain", "a file, not a folder");
+  home = root.path() / "plain/home";
+  startApp(qgetenv("DISPLAY").toStdString(), {.name = "UnusableHome", .homeExists = false});
+  const std::string error = "Error: data folder " + (home / ".local/share/vistrelo").string() +
+                            " not usable\nCause: cannot make " + home.string() + ": Not a directory;";
+  EXPECT_TRUE(waitUntil([&] { return log().find(error) != std::string::npos; }, std::chrono::seconds(20))) << log();
+  ASSERT_EQ(::kill(static_cast<pid_t>(app.processId()), SIGTERM), 0);
+  ASSERT_TRUE(app.waitForFinished(10000));
+  EXPECT_EQ(app.exitCode(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, AppSession, ::testing::ValuesIn(kSessions),
                          [](const ::testing::TestParamInfo<Session>& row) { return std::string(row.param.name); });
 
