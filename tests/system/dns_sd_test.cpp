@@ -110,6 +110,13 @@ class MdnsWorld {
       skip = "needs root for a network namespace";
       return;
     }
+    // The private /run that avahi-daemon gets below needs a private mount namespace, and a root
+    // that is not a mount point (a plain chroot) cannot give one: the mounts would reach the host.
+    if (!runQuiet("unshare", {"--mount", "--propagation", "private", "true"})) {
+      skip = "avahi-daemon needs a /run of its own, which needs / to be a mount point, and here it is not "
+             "(a plain chroot?); bind-mount the root onto itself to run this test";
+      return;
+    }
     if (!runQuiet("ip", {"netns", "add", name_})) {
       skip = "ip netns is not available";
       return;
