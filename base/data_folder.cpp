@@ -40,8 +40,8 @@ DataFolder DataFolder::forHome(const std::filesystem::path& home) {
 }
 
 std::optional<std::string> makeDataDir(const DataFolder& folder) {
-  auto failed = [](const std::filesystem::path& path, int error) {
-    return "cannot make " + path.string() + ": " + std::strerror(error);
+  auto failed = [](const std::filesystem::path& path, int error, const char* what = "cannot make ") {
+    return what + path.string() + ": " + std::strerror(error);
   };
   std::filesystem::path partial;
   for (const auto& part : folder.dir) {
@@ -53,7 +53,10 @@ std::optional<std::string> makeDataDir(const DataFolder& folder) {
   struct stat info {};
   if (::stat(folder.dir.c_str(), &info) != 0) return failed(folder.dir, errno);
   if (!S_ISDIR(info.st_mode)) return failed(folder.dir, ENOTDIR);
-  if (::chmod(folder.dir.c_str(), 0700) != 0) return failed(folder.dir, errno);
+  // Only a change that was needed can fail: a private folder on a read-only disk still serves.
+  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.dir.c_str(), 0700) != 0) {
+    return failed(folder.dir, errno, "cannot make private ");
+  }
   return std::nullopt;
 }
 

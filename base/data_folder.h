@@ -23,7 +23,7 @@ struct DataFolder {
 };
 
 /// Creates the folder and its parents, then narrows it to 0700 whatever it was. Returns why it
-/// is not a folder of ours afterwards ("cannot make PATH: REASON"), or nothing when it is.
+/// is not a private folder afterwards ("cannot make PATH: REASON"), or nothing when it is.
 [[nodiscard]] std::optional<std::string> makeDataDir(const DataFolder& folder);
 
 /// Replaces the file through file + ".tmp" (mode 0600) and a rename, flushed to disk first,
