@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs a command inside a private headless GNOME session: its own session bus, PipeWire with
+# WirePlumber, and mutter as a headless Wayland compositor with one 1600x900 monitor, all under a
+# temporary XDG_RUNTIME_DIR that goes with them. The command sees the environment a user's GNOME
+# Wayland session gives (XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY, the bus) and no X
+# display; its exit status is the script's.
+#
+#   scripts/gnome-session.sh COMMAND [ARGUMENT...]
+#
+# The command may end the compositor and start another with the command line in
+# VISTRELO_MUTTER_COMMAND; the one the script started is VISTRELO_MUTTER_PID.
+set -euo pipefail
+[ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENT...]" >&2; exit 2; }
+for program in dbus-daemon pipewire wireplumber mutter gdbus; do
+  command -v "$program" >/dev/null || { echo "$0: $program is missing: run scripts/install-deps.sh" >&2; exit 2; }
+done
+
+session=$(mktemp -d "${TMPDIR:-/tmp}/vistrelo-gnome.XXXXXX")
+chmod 700 "$session"
+started=()
+finish() {
+  # Newest first, so that nothing is left talking to a bus that has gone.
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$session"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT
+
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+export XDG_RUNTIME_DIR="$session/runtime" XDG_CONFIG_HOME="$session/config" XDG_STATE_HOME="$session/state"
+export XDG_DATA_HOME="$session/data" XDG_CACHE_HOME="$session/cache"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export GSETTINGS_BACKEND=memory XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME NO_AT_BRIDGE=1
+logs="$session/logs"
+mkdir "$logs"
+
+# Waits up to 20 seconds for a condition, checking it ten times a second.
+await() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "$0: $what did not come up; its logs:" >&2
+  tail -n 20 "$logs"/* >&2
+  return 1
+}
+
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$logs/dbus" 2>&1 &
+started+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+await "the session bus" test -S "$XDG_RUNTIME_DIR/bus"
+
+pipewire >"$logs/pipewire" 2>&1 &
+started+=($!)
+await "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+wireplumber >"$logs/wireplumber" 2>&1 &
+started+=($!)
+
+export VISTRELO_MUTTER_COMMAND="mutter --wayland --headless --no-x11 --virtual-monitor 1600x900"
+$VISTRELO_MUTTER_COMMAND >"$logs/mutter" 2>&1 &
+started+=($!)
+export VISTRELO_MUTTER_PID=$!
+await "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/wayland-0"
+await "mutter's screen cast interface" \
+  gdbus introspect --session --dest org.gnome.Mutter.ScreenCast --object-path /org/gnome/Mutter/ScreenCast
+export WAYLAND_DISPLAY=wayland-0
+
+status=0
+"$@" || status=$?
+exit "$status"
