@@ -6,8 +6,9 @@
 
 namespace vistrelo {
 
-/// The X11 back end, or on a Wayland session (whose X display shows only X clients, not the
-/// desktop) one that sees no screen and sends no input, until the GNOME back end comes.
+/// The GNOME back end on GNOME Wayland, the X11 back end on X11, and on another Wayland session
+/// (whose X display shows only X clients, not the desktop) one that sees no screen and sends no
+/// input.
 [[nodiscard]] Backend sessionBackend(const Environment& environment);
 
 }  // namespace vistrelo

@@ -1,0 +1,59 @@
+#include "server/backend/gnome/gnome_backend.h"
+
+#include "server/backend/gnome/compositor.h"
+#include "server/backend/gnome/gnome_events.h"
+#include "server/backend/gnome/pipewire_screen.h"
+#include "base/session_type.h"
+#include "server/backend/linux/lid_state.h"
+#include "server/backend/linux/lock_session.h"
+#include "server/input/reopening_events.h"
+
+namespace vistrelo {
+namespace {
+
+class GnomeDisplays final : public DisplayControl {
+ public:
+  bool asleep() override { return monitorsAsleep(); }
+  int otherActiveDisplays() override { return 0; }
+  std::unique_ptr<VirtualDisplay> addVirtualDisplay() override { return nullptr; }
+};
+
+class NoWatcher final : public PointerWatcher {
+ public:
+  bool start(std::function<void()>) override { return false; }
+};
+
+}  // namespace
+
+bool gnomeWaylandSession(const Environment& environment, const std::function<bool()>& compositorAnswers) {
+  return waylandSession(environment) && (gnomeDesktop(environment) || compositorAnswers());
+}
+
+bool gnomeWaylandSession(const Environment& environment) {
+  return gnomeWaylandSession(environment, [] { return !compositorProblem(); });
+}
+
+Backend gnomeBackend() {
+  auto sessions = std::make_shared<SharedSession>();
+  return {
+      .screen = [sessions] { return makePipeWireScreen(sessions); },
+      .displays = [] { return std::make_unique<GnomeDisplays>(); },
+      // A compositor that ended takes our session along; the next one gets a new session.
+      .events =
+          [sessions](asio::io_context&, EventsOptions options) -> std::unique_ptr<Events> {
+        return std::make_unique<ReopeningEvents>([sessions, options]() -> std::unique_ptr<Events> {
+          std::string problem;
+          auto session = sessions->current(problem);
+          if (!session) return nullptr;
+          return std::make_unique<GnomeEvents>(session, options);
+        });
+      },
+      .pointerWatcher = [] { return std::make_unique<NoWatcher>(); },
+      .permissions = compositorPermissions,
+      .suspendScreensaver = [] {},
+      .lockSession = [] { lockSession(); },
+      .lidClosed = [] { return lidClosed(); },
+  };
+}
+
+}  // namespace vistrelo

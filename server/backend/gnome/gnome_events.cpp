@@ -1,0 +1,111 @@
+#include "server/backend/gnome/gnome_events.h"
+
+#include <algorithm>
+
+#include "server/backend/x11/keysyms.h"
+#include "server/input/pointer.h"
+
+namespace vistrelo {
+namespace {
+
+// A phone's scroll with a phase is a finger on glass, drawn smoothly; one without is a wheel.
+bool fromFinger(std::optional<int> phase, std::optional<int> momentum) { return phase || momentum; }
+
+// The gesture's last event: the phase or the momentum says it ended (the phone's value 8).
+bool ends(std::optional<int> phase, std::optional<int> momentum) {
+  constexpr int ended = 8;
+  return phase == ended || momentum == ended;
+}
+
+}  // namespace
+
+GnomeEvents::GnomeEvents(std::shared_ptr<RemoteInput> input, EventsOptions options)
+    : input_(std::move(input)), options_(std::move(options)) {}
+
+GnomeEvents::~GnomeEvents() {
+  if (held_) release(*held_);
+}
+
+void GnomeEvents::release(const Held& held) {
+  input_->keysym(held.keysym, false);
+  for (auto modifier = held.modifiers.rbegin(); modifier != held.modifiers.rend(); ++modifier)
+    input_->keysym(*modifier, false);
+}
+
+void GnomeEvents::key(std::uint16_t code, bool down, KeyFlags flags) {
+  if (!down) {
+    if (held_ && held_->code == code) release(*std::exchange(held_, std::nullopt));
+    return;
+  }
+  if (held_) release(*std::exchange(held_, std::nullopt));
+  auto keysym = keysymOf(code);
+  if (!keysym) return;
+  Held held{code, static_cast<std::uint32_t>(*keysym), {}};
+  for (auto modifier : modifierKeysyms(flags, options_.command)) held.modifiers.push_back(static_cast<std::uint32_t>(modifier));
+  for (auto modifier : held.modifiers) input_->keysym(modifier, true);
+  input_->keysym(held.keysym, true);
+  held_ = std::move(held);
+}
+
+// The compositor picks the key and the level (Shift, AltGr) of each keysym on its layout.
+void GnomeEvents::text(std::u16string_view units) {
+  for (char32_t scalar : scalars(units)) {
+    auto keysym = charKeysym(scalar);
+    if (!keysym) continue;
+    input_->keysym(static_cast<std::uint32_t>(*keysym), true);
+    input_->keysym(static_cast<std::uint32_t>(*keysym), false);
+  }
+}
+
+void GnomeEvents::mouse(MouseType type, Point p, int clickState) {
+  auto at = mainDisplay().nearest(p);
+  // A motion to where the pointer already is still reaches applications; spare presses that.
+  bool pointing = type == MouseType::moved || type == MouseType::leftDragged;
+  if (pointing || sent_ != at) input_->motion(at.x, at.y);
+  sent_ = at;
+  switch (type) {
+    case MouseType::leftDown:
+    case MouseType::rightDown: {
+      int code = type == MouseType::leftDown ? leftButtonCode : rightButtonCode;
+      // Applications count double and triple clicks by the time between presses: repeat them at once.
+      for (int earlier = 1; earlier < clickState; ++earlier) {
+        input_->button(code, true);
+        input_->button(code, false);
+      }
+      input_->button(code, true);
+      break;
+    }
+    case MouseType::leftUp: input_->button(leftButtonCode, false); break;
+    case MouseType::rightUp: input_->button(rightButtonCode, false); break;
+    case MouseType::moved:
+    case MouseType::leftDragged: break;
+  }
+}
+
+void GnomeEvents::moveBy(MouseType type, double dx, double dy) {
+  auto bounds = mainDisplay();
+  mouse(type, movedWithin(pointer().value_or(bounds.centre()), dx, dy, bounds), 1);
+}
+
+// The phone counts up and left as positive, the compositor down and right.
+void GnomeEvents::scroll(int dx, int dy, std::optional<int> phase, std::optional<int> momentum) {
+  if (fromFinger(phase, momentum)) {
+    input_->axis(-dx, -dy, axisFromFinger | (ends(phase, momentum) ? axisFinish : 0));
+    return;
+  }
+  if (int clicks = vertical_.clicks(dy)) input_->axisDiscrete(verticalAxis, -clicks);
+  if (int clicks = horizontal_.clicks(dx)) input_->axisDiscrete(horizontalAxis, -clicks);
+}
+
+// The stream's cursor shows moves made at the computer too; before it has shown one, where ours went.
+std::optional<Point> GnomeEvents::pointer() {
+  if (auto seen = input_->seenPointer()) return seen;
+  return sent_;
+}
+
+Bounds GnomeEvents::mainDisplay() {
+  auto area = input_->area();
+  return {0, 0, double(area.width), double(area.height)};
+}
+
+}  // namespace vistrelo

@@ -1,0 +1,169 @@
+#include "server/backend/gnome/mutter_session.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <condition_variable>
+
+namespace vistrelo {
+namespace {
+
+constexpr const char* remoteDesktopName = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* screenCastName = "org.gnome.Mutter.ScreenCast";
+constexpr const char* remoteSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* castSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* streamInterface = "org.gnome.Mutter.ScreenCast.Stream";
+constexpr std::uint32_t cursorAsMetadata = 2;
+constexpr std::uint32_t shiftKeysym = 0xffe1;
+
+using Properties = std::map<std::string, sdbus::Variant>;
+
+Rect streamArea(const Properties& parameters) {
+  Rect area;
+  if (auto position = parameters.find("position"); position != parameters.end()) {
+    auto xy = position->second.get<sdbus::Struct<std::int32_t, std::int32_t>>();
+    area.x = std::get<0>(xy), area.y = std::get<1>(xy);
+  }
+  if (auto size = parameters.find("size"); size != parameters.end()) {
+    auto wh = size->second.get<sdbus::Struct<std::int32_t, std::int32_t>>();
+    area.width = std::get<0>(wh), area.height = std::get<1>(wh);
+  }
+  return area;
+}
+
+}  // namespace
+
+MutterSession::MutterSession() = default;
+
+MutterSession::Opened MutterSession::open(std::chrono::milliseconds timeout) {
+  std::unique_ptr<MutterSession> session(new MutterSession());
+  try {
+    if (auto error = session->start(timeout)) return *error;
+  } catch (const sdbus::Error& error) {
+    return "GNOME's remote desktop is not available (" + error.getMessage() + ")";
+  }
+  return session;
+}
+
+std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeout) {
+  bus_ = sdbus::createSessionBusConnection();
+  // The compositor leaving the bus ends every session it held.
+  busDaemon_ = sdbus::createProxy(*bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  busDaemon_->uponSignal("NameOwnerChanged")
+      .onInterface("org.freedesktop.DBus")
+      .call([this](const std::string& name, const std::string&, const std::string& owner) {
+        if (name == remoteDesktopName && owner.empty()) close("the compositor left the session bus");
+      });
+  busDaemon_->finishRegistration();
+  bus_->enterEventLoopAsync();
+
+  auto manager = sdbus::createProxy(*bus_, remoteDesktopName, "/org/gnome/Mutter/RemoteDesktop");
+  sdbus::ObjectPath remotePath;
+  manager->callMethod("CreateSession").onInterface(remoteDesktopName).storeResultsTo(remotePath);
+  remoteDesktop_ = sdbus::createProxy(*bus_, remoteDesktopName, remotePath);
+  remoteDesktop_->uponSignal("Closed").onInterface(remoteSessionInterface).call([this] {
+    close("the compositor closed the remote desktop session");
+  });
+  remoteDesktop_->finishRegistration();
+  std::string id = remoteDesktop_->getProperty("SessionId").onInterface(remoteSessionInterface);
+
+  auto casts = sdbus::createProxy(*bus_, screenCastName, "/org/gnome/Mutter/ScreenCast");
+  sdbus::ObjectPath castPath;
+  casts->callMethod("CreateSession")
+      .onInterface(screenCastName)
+      .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(id)}})
+      .storeResultsTo(castPath);
+  screenCast_ = sdbus::createProxy(*bus_, screenCastName, castPath);
+  sdbus::ObjectPath streamPath;
+  screenCast_->callMethod("RecordMonitor")
+      .onInterface(castSessionInterface)
+      .withArguments(std::string(), Properties{{"cursor-mode", sdbus::Variant(cursorAsMetadata)}})
+      .storeResultsTo(streamPath);
+  streamPath_ = streamPath;
+
+  std::mutex mutex;
+  std::condition_variable nodeAdded;
+  std::optional<std::uint32_t> node;
+  stream_ = sdbus::createProxy(*bus_, screenCastName, streamPath);
+  stream_->uponSignal("PipeWireStreamAdded").onInterface(streamInterface).call([&](std::uint32_t added) {
+    std::lock_guard lock(mutex);
+    node = added;
+    nodeAdded.notify_all();
+  });
+  stream_->finishRegistration();
+  remoteDesktop_->callMethod("Start").onInterface(remoteSessionInterface);
+  {
+    std::unique_lock lock(mutex);
+    if (!nodeAdded.wait_for(lock, timeout, [&] { return node.has_value(); }))
+      return "the compositor started no screen cast stream";
+    node_ = *node;
+  }
+  // The handler above points into this frame; later streams of this session do not come.
+  stream_->unregister();
+  Properties parameters = stream_->getProperty("Parameters").onInterface(streamInterface);
+  area_ = streamArea(parameters);
+  // The compositor adds the session's keyboard with its first key, which that key does not reach.
+  keysym(shiftKeysym, true);
+  keysym(shiftKeysym, false);
+  return std::nullopt;
+}
+
+MutterSession::~MutterSession() {
+  if (bus_) bus_->leaveEventLoop();
+  if (remoteDesktop_ && !closed_) {
+    try {
+      remoteDesktop_->callMethod("Stop").onInterface(remoteSessionInterface).dontExpectReply();
+    } catch (const sdbus::Error&) {
+      // Gone already: the session ends with our connection all the same.
+    }
+  }
+}
+
+void MutterSession::close(const std::string& why) {
+  std::lock_guard lock(watchers_);
+  if (closed_.exchange(true)) return;
+  closedWhy_ = why;
+  for (auto& [number, handler] : handlers_) handler(why);
+}
+
+int MutterSession::watch(ClosedHandler handler) {
+  std::lock_guard lock(watchers_);
+  if (closed_) handler(closedWhy_);
+  handlers_.emplace(nextWatcher_, std::move(handler));
+  return nextWatcher_++;
+}
+
+void MutterSession::unwatch(int watcher) {
+  std::lock_guard lock(watchers_);
+  handlers_.erase(watcher);
+}
+
+std::optional<Point> MutterSession::seenPointer() const {
+  std::lock_guard lock(pointerMutex_);
+  return pointer_;
+}
+
+void MutterSession::sawPointer(Point at) {
+  std::lock_guard lock(pointerMutex_);
+  pointer_ = at;
+}
+
+// Input goes without waiting for replies: the compositor takes the calls in order, and a
+// refused one (a keysym the layout lacks) changes nothing that follows.
+template <typename... Arguments>
+void MutterSession::notify(const char* method, Arguments... arguments) {
+  if (closed_) return;
+  try {
+    remoteDesktop_->callMethod(method).onInterface(remoteSessionInterface).withArguments(arguments...).dontExpectReply();
+  } catch (const sdbus::Error& error) {
+    close("the remote desktop session refused input (" + error.getMessage() + ")");
+  }
+}
+
+void MutterSession::motion(double x, double y) { notify("NotifyPointerMotionAbsolute", streamPath_, x, y); }
+void MutterSession::nudge() { notify("NotifyPointerMotionRelative", 0.0, 0.0); }
+void MutterSession::button(int code, bool down) { notify("NotifyPointerButton", code, down); }
+void MutterSession::axis(double dx, double dy, std::uint32_t flags) { notify("NotifyPointerAxis", dx, dy, flags); }
+void MutterSession::axisDiscrete(std::uint32_t axis, int steps) { notify("NotifyPointerAxisDiscrete", axis, steps); }
+void MutterSession::keysym(std::uint32_t keysym, bool down) { notify("NotifyKeyboardKeysym", keysym, down); }
+
+}  // namespace vistrelo

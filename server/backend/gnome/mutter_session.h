@@ -1,0 +1,83 @@
+#pragma once
+// One remote-desktop session of GNOME's compositor with a linked screen cast of the primary
+// monitor, on a bus connection of its own. Mutter ends a session when the connection that made
+// it leaves the bus, so the connection lives exactly as long as this object.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "server/backend/gnome/remote_input.h"
+#include "server/capture/sizing.h"
+
+namespace sdbus {
+class IConnection;
+class IProxy;
+}  // namespace sdbus
+
+namespace vistrelo {
+
+class MutterSession final : public RemoteInput {
+ public:
+  using Opened = std::variant<std::unique_ptr<MutterSession>, std::string>;
+  using ClosedHandler = std::function<void(const std::string& why)>;
+
+  /// Creates and starts a session on the session bus; why not when the compositor is missing
+  /// or refuses.
+  [[nodiscard]] static Opened open(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  ~MutterSession() override;
+  MutterSession(const MutterSession&) = delete;
+  MutterSession& operator=(const MutterSession&) = delete;
+
+  /// The PipeWire node that carries the monitor's frames.
+  [[nodiscard]] std::uint32_t node() const { return node_; }
+  [[nodiscard]] Rect area() const override { return area_; }
+  /// Calls handler, from the bus thread, once the compositor ends the session or leaves the
+  /// bus, or at once when it already has; returns a number for unwatch.
+  int watch(ClosedHandler handler);
+  /// Forgets a handler; it is not running and never runs once this returns.
+  void unwatch(int watcher);
+
+  void motion(double x, double y) override;
+  void nudge() override;
+  void button(int code, bool down) override;
+  void axis(double dx, double dy, std::uint32_t flags) override;
+  void axisDiscrete(std::uint32_t axis, int steps) override;
+  void keysym(std::uint32_t keysym, bool down) override;
+  [[nodiscard]] bool closed() const override { return closed_; }
+  [[nodiscard]] std::optional<Point> seenPointer() const override;
+  /// Records where the screen cast shows the pointer.
+  void sawPointer(Point at);
+
+ private:
+  MutterSession();
+  [[nodiscard]] std::optional<std::string> start(std::chrono::milliseconds timeout);
+  void close(const std::string& why);
+  template <typename... Arguments>
+  void notify(const char* method, Arguments... arguments);
+
+  std::unique_ptr<sdbus::IConnection> bus_;
+  std::unique_ptr<sdbus::IProxy> busDaemon_;
+  std::unique_ptr<sdbus::IProxy> remoteDesktop_;  // the session's object
+  std::unique_ptr<sdbus::IProxy> screenCast_;
+  std::unique_ptr<sdbus::IProxy> stream_;
+  std::string streamPath_;
+  std::uint32_t node_ = 0;
+  Rect area_;
+  std::atomic<bool> closed_ = false;
+  std::mutex watchers_;
+  std::map<int, ClosedHandler> handlers_;
+  std::string closedWhy_;
+  int nextWatcher_ = 0;
+  mutable std::mutex pointerMutex_;
+  std::optional<Point> pointer_;
+};
+
+}  // namespace vistrelo

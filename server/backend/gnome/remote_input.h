@@ -1,0 +1,43 @@
+#pragma once
+// The input calls of a remote-desktop session, as GNOME's compositor takes them: the seam between
+// the event services and the bus, with a recording twin in tests.
+
+#include <cstdint>
+#include <optional>
+
+#include "server/capture/sizing.h"
+#include "server/input/events.h"
+
+namespace vistrelo {
+
+/// Evdev button codes, which the compositor takes as they are.
+inline constexpr int leftButtonCode = 272, rightButtonCode = 273;
+
+/// Flags of a pixel scroll: the gesture ends with it, it comes from a finger.
+inline constexpr std::uint32_t axisFinish = 1, axisFromFinger = 4;
+/// The axes of a scroll in wheel clicks.
+inline constexpr std::uint32_t verticalAxis = 0, horizontalAxis = 1;
+
+class RemoteInput {
+ public:
+  virtual ~RemoteInput() = default;
+  /// Where the monitor of the stream lies on the desktop, in pixels.
+  [[nodiscard]] virtual Rect area() const = 0;
+  /// Moves the pointer to x, y pixels of the monitor's stream.
+  virtual void motion(double x, double y) = 0;
+  /// A motion by nothing: activity that wakes the display and moves nothing.
+  virtual void nudge() = 0;
+  virtual void button(int code, bool down) = 0;
+  /// A scroll by pixels, positive down and right as the compositor counts.
+  virtual void axis(double dx, double dy, std::uint32_t flags) = 0;
+  /// A scroll by wheel clicks, positive down and right.
+  virtual void axisDiscrete(std::uint32_t axis, int steps) = 0;
+  /// A key given by its keysym; the compositor finds the key and level on its layout.
+  virtual void keysym(std::uint32_t keysym, bool down) = 0;
+  /// Where the screen cast last saw the pointer, in the stream's pixels; none before it did.
+  [[nodiscard]] virtual std::optional<Point> seenPointer() const = 0;
+  /// Whether the session ended, so that nothing sent arrives any more.
+  [[nodiscard]] virtual bool closed() const = 0;
+};
+
+}  // namespace vistrelo

@@ -1,0 +1,109 @@
+#include "server/backend/gnome/gnome_events.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "server/input/key_table.h"
+#include "tests/support/recording_remote_input.h"
+
+namespace vistrelo {
+namespace {
+
+using ::testing::ElementsAreArray;
+using Calls = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  std::function<void(Events&)> send;
+  Calls calls;
+};
+
+class GnomeEventsCalls : public ::testing::TestWithParam<Case> {};
+
+// What each kind of phone input becomes on the compositor's side: stream pixels, evdev buttons,
+// scrolls the other way round, keysyms with their modifiers held around them.
+TEST_P(GnomeEventsCalls, AreTheCompositorsOwn) {
+  auto input = std::make_shared<test::RecordingRemoteInput>();
+  {
+    GnomeEvents events(input, {});
+    GetParam().send(events);
+  }
+  EXPECT_THAT(input->calls, ElementsAreArray(GetParam().calls));
+}
+
+const Case cases[] = {
+    {"Move", [](Events& e) { e.mouse(MouseType::moved, {400.5, 225}, 1); }, {"motion 400.5 225"}},
+    {"MoveOutsideIsKeptOnTheMonitor", [](Events& e) { e.mouse(MouseType::moved, {-20, 5000}, 1); }, {"motion 0 899"}},
+    {"LeftClick",
+     [](Events& e) {
+       e.mouse(MouseType::leftDown, {10, 20}, 1);
+       e.mouse(MouseType::leftUp, {10, 20}, 1);
+     },
+     {"motion 10 20", "button 272 down", "button 272 up"}},
+    {"DoubleRightClickPressesTwiceAtOnce",
+     [](Events& e) {
+       e.mouse(MouseType::rightDown, {10, 20}, 2);
+       e.mouse(MouseType::rightUp, {10, 20}, 2);
+     },
+     {"motion 10 20", "button 273 down", "button 273 up", "button 273 down", "button 273 up"}},
+    {"DragMovesWhileHeld",
+     [](Events& e) {
+       e.mouse(MouseType::leftDown, {10, 10}, 1);
+       e.mouse(MouseType::leftDragged, {50, 60}, 1);
+       e.mouse(MouseType::leftUp, {50, 60}, 1);
+     },
+     {"motion 10 10", "button 272 down", "motion 50 60", "button 272 up"}},
+    {"RelativeMoveStartsWhereOurLastMoveWent",
+     [](Events& e) {
+       e.mouse(MouseType::moved, {100, 100}, 1);
+       e.moveBy(MouseType::moved, 30, -40);
+     },
+     {"motion 100 100", "motion 130 60"}},
+    {"FingerScrollUpIsNegativeThere", [](Events& e) { e.scroll(0, 30, 1, std::nullopt); },
+     {"axis 0 -30 flags 4"}},
+    {"FingerScrollEndsWithItsPhase", [](Events& e) { e.scroll(-12, 0, 8, std::nullopt); },
+     {"axis 12 0 flags 5"}},
+    {"WheelScrollInClicks", [](Events& e) { e.scroll(0, -45, std::nullopt, std::nullopt); },
+     {"discrete vertical 2"}},
+    {"WheelScrollCarriesWhatIsTooSmall",
+     [](Events& e) {
+       e.scroll(10, 0, std::nullopt, std::nullopt);
+       e.scroll(10, 0, std::nullopt, std::nullopt);
+     },
+     {"discrete horizontal -1"}},
+    {"KeyWithModifiersHeldAround",
+     [](Events& e) {
+       e.key(0, true, flag::command | flag::shift);
+       e.key(0, false, flag::command | flag::shift);
+     },
+     {"keysym ffe3 down", "keysym ffe1 down", "keysym 61 down", "keysym 61 up", "keysym ffe1 up", "keysym ffe3 up"}},
+    {"AKeyStillDownIsLetGoAtTheEnd", [](Events& e) { e.key(36, true, 0); }, {"keysym ff0d down", "keysym ff0d up"}},
+    {"TextOnAndOffTheLayout", [](Events& e) { e.text(u"aé€😀"); },
+     {"keysym 61 down", "keysym 61 up", "keysym e9 down", "keysym e9 up", "keysym 10020ac down", "keysym 10020ac up",
+      "keysym 101f600 down", "keysym 101f600 up"}},
+    {"WakeIsAMotionByNothing", [](Events& e) { e.wake(); }, {"nudge"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, GnomeEventsCalls, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The stream's cursor shows the pointer wherever it went, also by the hand of someone at the
+// computer; before the stream showed one, the pointer is where we put it.
+TEST(GnomeEvents, ThePointerIsWhereTheStreamSawIt) {
+  auto input = std::make_shared<test::RecordingRemoteInput>();
+  GnomeEvents events(input, {});
+  EXPECT_FALSE(events.pointer());
+  events.mouse(MouseType::moved, {10, 20}, 1);
+  EXPECT_EQ(events.pointer(), (Point{10, 20}));
+  input->seen = Point{700, 300};
+  EXPECT_EQ(events.pointer(), (Point{700, 300}));
+  EXPECT_EQ(events.mainDisplay().width, 1600);
+  EXPECT_FALSE(events.lost());
+  input->ended = true;
+  EXPECT_TRUE(events.lost());
+}
+
+}  // namespace
+}  // namespace vistrelo
