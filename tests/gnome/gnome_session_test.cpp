@@ -3,11 +3,13 @@
 // scripts/gnome-session.sh, which provides the session.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -119,30 +121,199 @@ TEST_F(GnomeSession, TheServerStreamsTheMonitorWithWhatAClientDraws) {
   RecordedChild drawing({"weston-simple-shm"});
   ASSERT_TRUE(drawing.started());
   // The pattern moves, so two pictures with the client on screen differ where it is.
+  // The client's window is 250 pixels square, its pattern a little less; a pixel or two may
+  // change elsewhere (the pointer coming into being).
+  auto large = [](const std::optional<std::array<int, 4>>& area) { return area && (*area)[2] > 100 && (*area)[3] > 100; };
   std::optional<std::array<int, 4>> area;
-  for (int tries = 0; tries < 100 && !area; ++tries) {
+  for (int tries = 0; tries < 100 && !large(area); ++tries) {
     auto picture = viewer.next();
     ASSERT_TRUE(picture);
     area = changedArea(*before, *picture);
   }
-  ASSERT_TRUE(area) << "no picture showed the client";
-  // The client's window is 250 pixels square, its pattern a little less.
+  ASSERT_TRUE(large(area)) << "no picture showed the client";
   auto [x, y, width, height] = *area;
-  EXPECT_GT(width, 100);
-  EXPECT_GT(height, 100);
-  EXPECT_LE(width, 250);
-  EXPECT_LE(height, 250);
+  // Decoding blurs the edges by a pixel or two.
+  EXPECT_LE(width, 260);
+  EXPECT_LE(height, 260);
   auto later = viewer.next();
   ASSERT_TRUE(later);
   auto moved = changedArea(*before, *later);
   ASSERT_TRUE(moved);
   EXPECT_GE((*moved)[0], x - 50);
-  EXPECT_LE((*moved)[0] + (*moved)[2], x + 250);
+  EXPECT_LE((*moved)[0] + (*moved)[2], x + 260);
 
   // Once it ends the screen is still; the compositor sends nothing, and viewers still get the
   // picture again and again.
   drawing.end();
   for (int pictures = 0; pictures < 4; ++pictures) ASSERT_TRUE(viewer.next(3s)) << "picture " << pictures;
+}
+
+// wev's window records the input it gets; the pointer is moved onto it until it says so.
+class GnomeInput : public GnomeSession {
+ protected:
+  void SetUp() override {
+    GnomeSession::SetUp();
+    ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+    phone.emplace(port);
+    ASSERT_TRUE(recorder.started());
+    ASSERT_TRUE(saw("wl_keyboard] enter"));
+    // The compositor places the window where it likes, maybe under the pointer: the pointer
+    // looks for it row by row until a move of ours shows there, and the first point on it, near
+    // its top-left corner, is where the tests act.
+    std::optional<std::size_t> moved;
+    for (int tries = 0; tries < 49 && !moved; ++tries) {
+      home = {0.05 + tries % 7 * 0.13, 0.05 + tries / 7 * 0.13};
+      auto mark = recorder.lines().size();
+      ASSERT_TRUE(send(at("move", 0, 0)));
+      ASSERT_TRUE(send(at("move", 1, 1)));
+      moved = recorder.waitForLine(contains("wl_pointer] motion"), mark, 200ms);
+    }
+    ASSERT_TRUE(moved) << "the pointer never reached wev's window";
+    next = *moved + 1;
+    // Keys go to the focused window.
+    ASSERT_TRUE(send(at("click", 1, 1)));
+    ASSERT_TRUE(saw("state: 0 (released)")) << printed();
+  }
+
+  // What wev printed, for a failure's message.
+  std::string printed() const {
+    std::string text;
+    for (const auto& line : recorder.lines()) text += line + "\n";
+    return text;
+  }
+
+  // A command at dx, dy pixels right of and below home.
+  nlohmann::json at(const char* type, double dx, double dy) const {
+    return {{"t", type}, {"x", home.first + dx / 1600}, {"y", home.second + dy / 900}};
+  }
+
+  bool send(const nlohmann::json& command) {
+    auto answer = post(*phone, command);
+    return answer && answer->status == 204;
+  }
+
+  static std::function<bool(const std::string&)> contains(std::string part) {
+    return [part](const std::string& line) { return line.find(part) != std::string::npos; };
+  }
+
+  // The first line from here on that holds part; the lines after it are looked at next time.
+  std::optional<std::string> saw(const std::string& part) {
+    auto found = recorder.waitForLine(contains(part), next);
+    if (!found) return std::nullopt;
+    next = *found + 1;
+    return recorder.lines()[*found];
+  }
+
+  // Where a wev motion line puts the pointer in its window.
+  static std::pair<double, double> position(const std::string& line) {
+    double x = 0, y = 0;
+    std::sscanf(line.c_str() + line.find("x, y: ") + 6, "%lf, %lf", &x, &y);
+    return {x, y};
+  }
+
+  std::optional<TlsClient> phone;
+  RecordedChild recorder{{"stdbuf", "-oL", "wev"}};
+  std::size_t next = 0;
+  std::pair<double, double> home;  // where the pointer is on the window, as the phone gives points
+};
+
+TEST_F(GnomeInput, MovesGoWhereThePhoneSaysInScreenPixels) {
+  ASSERT_TRUE(send(at("move", 10, 10)));
+  ASSERT_TRUE(send(at("move", 170, 100)));
+  auto first = saw("x, y: "), second = first ? saw("x, y: ") : std::nullopt;
+  ASSERT_TRUE(second);
+  auto [x1, y1] = position(*first);
+  auto [x2, y2] = position(*second);
+  EXPECT_DOUBLE_EQ(x2 - x1, 160);
+  EXPECT_DOUBLE_EQ(y2 - y1, 90);
+}
+
+TEST_F(GnomeInput, ClicksDragsAndTheirCounts) {
+  auto twice = at("click", 20, 20);
+  twice["c"] = 2;
+  ASSERT_TRUE(send(twice));
+  EXPECT_TRUE(saw("button: 272 (left), state: 1 (pressed)"));
+  EXPECT_TRUE(saw("button: 272 (left), state: 0 (released)"));
+  EXPECT_TRUE(saw("button: 272 (left), state: 1 (pressed)"));
+  EXPECT_TRUE(saw("button: 272 (left), state: 0 (released)"));
+  auto right = at("click", 20, 20);
+  right["b"] = "right";
+  ASSERT_TRUE(send(right));
+  EXPECT_TRUE(saw("button: 273 (right), state: 1 (pressed)"));
+  EXPECT_TRUE(saw("button: 273 (right), state: 0 (released)"));
+
+  ASSERT_TRUE(send(at("down", 10, 10)));
+  ASSERT_TRUE(send(at("move", 60, 30)));
+  ASSERT_TRUE(send(at("up", 60, 30)));
+  EXPECT_TRUE(saw("button: 272 (left), state: 1 (pressed)"));
+  EXPECT_TRUE(saw("motion:"));
+  EXPECT_TRUE(saw("button: 272 (left), state: 0 (released)"));
+}
+
+// The phone counts up as positive; a Wayland client gets a scroll up as a negative value.
+TEST_F(GnomeInput, ScrollsBothWaysAsFingerAndAsWheel) {
+  ASSERT_TRUE(send({{"t", "scroll"}, {"dy", 30}, {"ph", 1}}));
+  EXPECT_TRUE(saw("axis: 0 (vertical), value: -30"));
+  ASSERT_TRUE(send({{"t", "scroll"}, {"dy", -30}, {"ph", 2}}));
+  EXPECT_TRUE(saw("axis: 0 (vertical), value: 30"));
+  ASSERT_TRUE(send({{"t", "scroll"}, {"dx", 25}, {"ph", 2}}));
+  EXPECT_TRUE(saw("axis: 1 (horizontal), value: -25"));
+  // Without a phase it is a wheel: one notch per 20 pixels, each its own event (wev labels
+  // the notches "axis_stop").
+  ASSERT_TRUE(send({{"t", "scroll"}, {"dy", -40}}));
+  EXPECT_TRUE(saw("axis: 0 (vertical), discrete: 1")) << printed();
+  EXPECT_TRUE(saw("axis: 0 (vertical), discrete: 1"));
+  ASSERT_TRUE(send({{"t", "scroll"}, {"dy", 20}}));
+  EXPECT_TRUE(saw("axis: 0 (vertical), discrete: -1"));
+}
+
+TEST_F(GnomeInput, KeysWithModifiersAndText) {
+  ASSERT_TRUE(send({{"t", "key"}, {"k", "a"}, {"m", {"shift"}}}));
+  EXPECT_TRUE(saw("sym: Shift_L"));
+  EXPECT_TRUE(saw("utf8: 'A'"));
+  ASSERT_TRUE(send({{"t", "key"}, {"k", "c"}, {"m", {"cmd"}}}));
+  EXPECT_TRUE(saw("sym: Control_L"));
+  EXPECT_TRUE(saw("sym: c"));
+  ASSERT_TRUE(send({{"t", "key"}, {"k", "enter"}}));
+  EXPECT_TRUE(saw("sym: Return"));
+  ASSERT_TRUE(send({{"t", "text"}, {"s", "Hi!"}}));
+  EXPECT_TRUE(saw("utf8: 'H'"));
+  EXPECT_TRUE(saw("utf8: 'i'"));
+  EXPECT_TRUE(saw("utf8: '!'"));
+}
+
+// The last suite, since it ends the session's compositor as a crash would: the grab stops with
+// the reason, and once a new compositor is up the watchdog's next grab serves it.
+class GnomeCompositor : public GnomeSession {};
+
+TEST_F(GnomeCompositor, LostStopsCaptureUntilTheNextOneComesUp) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  const char* compositor = std::getenv("VISTRELO_MUTTER_PID");
+  const char* command = std::getenv("VISTRELO_MUTTER_COMMAND");
+  ASSERT_TRUE(compositor && command);
+  ASSERT_EQ(kill(std::stoi(compositor), SIGKILL), 0);
+  auto stopped = server->waitForLine([](const std::string& line) { return line.starts_with("Capture stopped: "); });
+  ASSERT_TRUE(stopped);
+  EXPECT_NE(stopped->find("compositor"), std::string::npos) << *stopped;
+
+  std::vector<std::string> words;
+  for (std::istringstream split(command); split;) {
+    std::string word;
+    if (split >> word) words.push_back(word);
+  }
+  RecordedChild next(words);
+  ASSERT_TRUE(next.started());
+  auto lines = server->lines().size();
+  auto again = server->waitForLine(
+      [&, seen = std::size_t(0)](const std::string& line) mutable {
+        return ++seen > lines && line == lines::captureRunning();
+      },
+      60s);
+  ASSERT_TRUE(again) << "no grab of the new compositor: " << ::testing::PrintToString(server->lines());
+  StreamReader viewer(port);
+  auto picture = viewer.next();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 1600);
 }
 
 }  // namespace

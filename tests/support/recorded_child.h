@@ -50,11 +50,20 @@ class RecordedChild {
 
   [[nodiscard]] bool started() const { return pid_ > 0; }
 
-  /// Ends the program and waits for it.
+  /// Ends the program and waits for it; one that ignores the request (mutter may, for seconds)
+  /// is killed after 5 seconds.
   void end() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         waitpid(pid_, nullptr, WNOHANG) == 0;) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid_ = -1;
   }
 

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "server/backend/gnome/bus_property.h"
+
 namespace vistrelo {
 namespace {
 
@@ -12,13 +14,7 @@ constexpr auto askTimeout = std::chrono::seconds(2);
 std::int32_t property(sdbus::IConnection& bus, const std::string& name, const std::string& path,
                       const std::string& interface, const std::string& property) {
   auto proxy = sdbus::createProxy(bus, name, path);
-  sdbus::Variant value;
-  proxy->callMethod("Get")
-      .onInterface("org.freedesktop.DBus.Properties")
-      .withTimeout(askTimeout)
-      .withArguments(interface, property)
-      .storeResultsTo(value);
-  return value.get<std::int32_t>();
+  return busProperty(*proxy, interface, property, askTimeout).get<std::int32_t>();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <condition_variable>
 
+#include "server/backend/gnome/bus_property.h"
+
 namespace vistrelo {
 namespace {
 
@@ -58,24 +60,26 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
 
   auto manager = sdbus::createProxy(*bus_, remoteDesktopName, "/org/gnome/Mutter/RemoteDesktop");
   sdbus::ObjectPath remotePath;
-  manager->callMethod("CreateSession").onInterface(remoteDesktopName).storeResultsTo(remotePath);
+  manager->callMethod("CreateSession").onInterface(remoteDesktopName).withTimeout(busCallTimeout).storeResultsTo(remotePath);
   remoteDesktop_ = sdbus::createProxy(*bus_, remoteDesktopName, remotePath);
   remoteDesktop_->uponSignal("Closed").onInterface(remoteSessionInterface).call([this] {
     close("the compositor closed the remote desktop session");
   });
   remoteDesktop_->finishRegistration();
-  std::string id = remoteDesktop_->getProperty("SessionId").onInterface(remoteSessionInterface);
+  auto id = busProperty(*remoteDesktop_, remoteSessionInterface, "SessionId").get<std::string>();
 
   auto casts = sdbus::createProxy(*bus_, screenCastName, "/org/gnome/Mutter/ScreenCast");
   sdbus::ObjectPath castPath;
   casts->callMethod("CreateSession")
       .onInterface(screenCastName)
+      .withTimeout(busCallTimeout)
       .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(id)}})
       .storeResultsTo(castPath);
   screenCast_ = sdbus::createProxy(*bus_, screenCastName, castPath);
   sdbus::ObjectPath streamPath;
   screenCast_->callMethod("RecordMonitor")
       .onInterface(castSessionInterface)
+      .withTimeout(busCallTimeout)
       .withArguments(std::string(), Properties{{"cursor-mode", sdbus::Variant(cursorAsMetadata)}})
       .storeResultsTo(streamPath);
   streamPath_ = streamPath;
@@ -90,20 +94,22 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
     nodeAdded.notify_all();
   });
   stream_->finishRegistration();
-  remoteDesktop_->callMethod("Start").onInterface(remoteSessionInterface);
+  remoteDesktop_->callMethod("Start").onInterface(remoteSessionInterface).withTimeout(busCallTimeout);
   {
     std::unique_lock lock(mutex);
-    if (!nodeAdded.wait_for(lock, timeout, [&] { return node.has_value(); }))
-      return "the compositor started no screen cast stream";
-    node_ = *node;
+    nodeAdded.wait_for(lock, timeout, [&] { return node.has_value(); });
   }
   // The handler above points into this frame; later streams of this session do not come.
   stream_->unregister();
-  Properties parameters = stream_->getProperty("Parameters").onInterface(streamInterface);
-  area_ = streamArea(parameters);
-  // The compositor adds the session's keyboard with its first key, which that key does not reach.
+  if (!node) return "the compositor started no screen cast stream";
+  node_ = *node;
+  area_ = streamArea(busProperty(*stream_, streamInterface, "Parameters").get<Properties>());
+  // The compositor adds the session's keyboard and pointer with their first events, which reach
+  // no client: applications bind the new devices only after that. A harmless tap and a pixel's
+  // move there and back make them now, long before a phone sends anything.
   keysym(shiftKeysym, true);
   keysym(shiftKeysym, false);
+  nudge();
   return std::nullopt;
 }
 
@@ -147,20 +153,24 @@ void MutterSession::sawPointer(Point at) {
   pointer_ = at;
 }
 
-// Input goes without waiting for replies: the compositor takes the calls in order, and a
-// refused one (a keysym the layout lacks) changes nothing that follows.
+// Each call waits for its reply, a fraction of a millisecond: a session the compositor dropped
+// shows at once, and nothing is left queued on the connection while its thread sleeps.
 template <typename... Arguments>
 void MutterSession::notify(const char* method, Arguments... arguments) {
   if (closed_) return;
   try {
-    remoteDesktop_->callMethod(method).onInterface(remoteSessionInterface).withArguments(arguments...).dontExpectReply();
+    remoteDesktop_->callMethod(method).onInterface(remoteSessionInterface).withTimeout(busCallTimeout).withArguments(arguments...);
   } catch (const sdbus::Error& error) {
     close("the remote desktop session refused input (" + error.getMessage() + ")");
   }
 }
 
 void MutterSession::motion(double x, double y) { notify("NotifyPointerMotionAbsolute", streamPath_, x, y); }
-void MutterSession::nudge() { notify("NotifyPointerMotionRelative", 0.0, 0.0); }
+// A motion by nothing brought no pointer into being in the headless session: a pixel there and back.
+void MutterSession::nudge() {
+  notify("NotifyPointerMotionRelative", 1.0, 0.0);
+  notify("NotifyPointerMotionRelative", -1.0, 0.0);
+}
 void MutterSession::button(int code, bool down) { notify("NotifyPointerButton", code, down); }
 void MutterSession::axis(double dx, double dy, std::uint32_t flags) { notify("NotifyPointerAxis", dx, dy, flags); }
 void MutterSession::axisDiscrete(std::uint32_t axis, int steps) { notify("NotifyPointerAxisDiscrete", axis, steps); }

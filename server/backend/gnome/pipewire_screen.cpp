@@ -226,8 +226,10 @@ class PipeWireScreen final : public Screen {
     cursorMoved_ = true;
   }
 
+  // Nothing once the grab stopped: a sign of life after that would keep the watchdog from
+  // making a new grab.
   void send() {
-    if (pristine_.empty()) return;
+    if (pristine_.empty() || stopReported_) return;
     const std::uint8_t* pixels = pristine_.data();
     bool cursor = cursorWanted_;
     if (cursor && !cursorArgb_.empty()) {
@@ -246,6 +248,7 @@ class PipeWireScreen final : public Screen {
   // A still screen gets no buffers at all, so the signs of life and a changed pointer setting
   // come from here.
   void tick() {
+    if (stopReported_) return;
     if (cursorWanted_ != drawnCursor_) return send();
     if (Clock::now() - lastCallback_ < idleEvery_) return;
     onFrame_(Frame{});

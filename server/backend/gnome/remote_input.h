@@ -25,7 +25,7 @@ class RemoteInput {
   [[nodiscard]] virtual Rect area() const = 0;
   /// Moves the pointer to x, y pixels of the monitor's stream.
   virtual void motion(double x, double y) = 0;
-  /// A motion by nothing: activity that wakes the display and moves nothing.
+  /// A pixel's move there and back: activity that wakes the display and leaves the pointer.
   virtual void nudge() = 0;
   virtual void button(int code, bool down) = 0;
   /// A scroll by pixels, positive down and right as the compositor counts.
