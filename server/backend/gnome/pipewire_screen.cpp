@@ -111,6 +111,7 @@ class PipeWireScreen final : public Screen {
       release();
       return "the screen cast stream could not be connected";
     }
+    wakeup_ = pw_loop_add_event(loop, [](void* self, std::uint64_t) { static_cast<PipeWireScreen*>(self)->use(); }, this);
     timer_ = pw_loop_add_timer(loop, [](void* self, std::uint64_t) { static_cast<PipeWireScreen*>(self)->tick(); }, this);
     auto every = std::chrono::duration_cast<std::chrono::nanoseconds>(idleEvery_ / 4);
     timespec interval{static_cast<time_t>(every.count() / 1'000'000'000), static_cast<long>(every.count() % 1'000'000'000)};
@@ -126,8 +127,12 @@ class PipeWireScreen final : public Screen {
 
   void showCursor(bool on) override { cursorWanted_ = on; }
 
-  // Grabs whether watched or not, for now.
-  void watch(bool) override {}
+  // Unwatched, the newest buffer is held back uncopied, and copied once someone watches again.
+  void watch(bool on) override {
+    bool was = watched_.exchange(on);
+    if (on && !was) frameWanted_ = true;
+    if (on && !was && wakeup_) pw_loop_signal_event(pw_thread_loop_get_loop(loop_), wakeup_);
+  }
 
   // The compositor's screen cast shows every window; there is nothing to leave out.
   void refilter() override {}
@@ -143,11 +148,13 @@ class PipeWireScreen final : public Screen {
     watcher_ = -1;
     if (loop_) pw_thread_loop_stop(loop_);
     if (timer_) pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), timer_);
+    if (wakeup_) pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), wakeup_);
+    if (stream_ && held_) pw_stream_queue_buffer(stream_, held_);
     if (stream_) pw_stream_destroy(stream_);
     if (core_) pw_core_disconnect(core_);
     if (context_) pw_context_destroy(context_);
     if (loop_) pw_thread_loop_destroy(loop_);
-    timer_ = nullptr, stream_ = nullptr, core_ = nullptr, context_ = nullptr, loop_ = nullptr;
+    timer_ = nullptr, wakeup_ = nullptr, held_ = nullptr, stream_ = nullptr, core_ = nullptr, context_ = nullptr, loop_ = nullptr;
     session_.reset();
   }
 
@@ -181,26 +188,38 @@ class PipeWireScreen final : public Screen {
   }
 
   void process() {
-    pw_buffer* newest = nullptr;
     while (auto* next = pw_stream_dequeue_buffer(stream_)) {
-      if (newest) pw_stream_queue_buffer(stream_, newest);
-      newest = next;
+      if (held_) pw_stream_queue_buffer(stream_, held_);
+      held_ = next;
+      readCursor(*held_->buffer);
+      fresh_ = fresh_ || hasPicture(*held_->buffer);
     }
-    if (!newest) return;
-    readCursor(*newest->buffer);
-    const auto& data = newest->buffer->datas[0];
-    bool picture = data.data && data.chunk->size > 0 && !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) &&
-                   width_ > 0 && height_ > 0;
-    if (picture) {
+    use();
+  }
+
+  [[nodiscard]] bool hasPicture(const spa_buffer& buffer) const {
+    const auto& data = buffer.datas[0];
+    return data.data && data.chunk->size > 0 && !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) && width_ > 0 &&
+           height_ > 0;
+  }
+
+  // Copies the held buffer when it holds a new picture and someone watches, and sends it; a new
+  // watcher gets the screen of now even when it did not change.
+  void use() {
+    if (!watched_ || !held_) return;
+    bool wanted = frameWanted_.exchange(false);
+    if (fresh_ && hasPicture(*held_->buffer)) {
+      const auto& data = held_->buffer->datas[0];
       int stride = data.chunk->stride > 0 ? data.chunk->stride : width_ * 4;
       const auto* rows = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
       pristine_.resize(static_cast<std::size_t>(width_) * height_ * 4);
       for (int y = 0; y < height_; ++y)
         std::memcpy(pristine_.data() + static_cast<std::size_t>(y) * width_ * 4, rows + static_cast<std::size_t>(y) * stride,
                     static_cast<std::size_t>(width_) * 4);
+      fresh_ = false;
+      return send();
     }
-    pw_stream_queue_buffer(stream_, newest);
-    if (picture || (cursorWanted_ && cursorMoved_)) send();
+    if (wanted || (cursorWanted_ && cursorMoved_)) send();
   }
 
   // The pointer as the stream's metadata shows it: where it is, and its image when it changed.
@@ -229,7 +248,7 @@ class PipeWireScreen final : public Screen {
   // Nothing once the grab stopped: a sign of life after that would keep the watchdog from
   // making a new grab.
   void send() {
-    if (pristine_.empty() || stopReported_) return;
+    if (pristine_.empty() || stopReported_ || !watched_) return;
     const std::uint8_t* pixels = pristine_.data();
     bool cursor = cursorWanted_;
     if (cursor && !cursorArgb_.empty()) {
@@ -269,7 +288,12 @@ class PipeWireScreen final : public Screen {
   pw_stream* stream_ = nullptr;
   spa_hook listener_{};
   spa_source* timer_ = nullptr;
+  spa_source* wakeup_ = nullptr;
+  std::atomic<bool> watched_ = true;
+  std::atomic<bool> frameWanted_ = false;
   // Touched on the capture thread only, from here on.
+  pw_buffer* held_ = nullptr;  // the newest buffer, kept from the compositor until the next comes
+  bool fresh_ = false;         // it holds a picture not sent yet
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pristine_;  // the newest frame as the compositor sent it
