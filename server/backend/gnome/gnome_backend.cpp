@@ -6,6 +6,7 @@
 #include "base/session_type.h"
 #include "server/backend/linux/lid_state.h"
 #include "server/backend/linux/lock_session.h"
+#include "server/backend/none/no_watcher.h"
 #include "server/input/reopening_events.h"
 
 namespace vistrelo {
@@ -16,11 +17,6 @@ class GnomeDisplays final : public DisplayControl {
   bool asleep() override { return monitorsAsleep(); }
   int otherActiveDisplays() override { return 0; }
   std::unique_ptr<VirtualDisplay> addVirtualDisplay() override { return nullptr; }
-};
-
-class NoWatcher final : public PointerWatcher {
- public:
-  bool start(std::function<void()>) override { return false; }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "base/session_type.h"
 #include "server/backend/linux/lid_state.h"
 #include "server/backend/linux/lock_session.h"
+#include "server/backend/none/no_watcher.h"
 
 namespace vistrelo {
 namespace {
@@ -37,11 +38,6 @@ class NoDisplays final : public DisplayControl {
   bool asleep() override { return false; }
   int otherActiveDisplays() override { return 0; }
   std::unique_ptr<VirtualDisplay> addVirtualDisplay() override { return nullptr; }
-};
-
-class NoWatcher final : public PointerWatcher {
- public:
-  bool start(std::function<void()>) override { return false; }
 };
 
 }  // namespace
