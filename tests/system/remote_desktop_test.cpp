@@ -294,7 +294,9 @@ TEST_F(RemoteDesktop, AFloodOfInputKeepsMemoryBoundedAndIsToldToComeBack) {
       auto answer = flood.read();
       ASSERT_TRUE(answer);
       ++answers[answer->status];
-      if (answer->status == 429) EXPECT_EQ(answer->body, R"({"retry":1})");
+      if (answer->status == 429) {
+        EXPECT_EQ(answer->body, R"({"retry":1})");
+      }
     }
   }
   EXPECT_GT(answers[204], 0);

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(RestartDelay, RestartDelays, ::testing::Values(
               {1, 2, 4, 1, 1}},
     DelayCase{"AShorterRunDoesNot", {failedAtStart, failedAtStart, almostLong}, {1, 2, 4}},
     DelayCase{"ARestartTheAppAskedForIsNoFailure", {failedAtStart, failedAtStart, ended, failedAtStart}, {1, 2, 1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vistrelo

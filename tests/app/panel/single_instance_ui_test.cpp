@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, Squatting, ::testing::Values(
     SquatCase{"LockAndSocketOfAnotherUser", true, SingleInstance::Start::First},
     // A start of this user's holds the lock, but the socket answering is not this user's.
     SquatCase{"SocketOfAnotherUser", false, SingleInstance::Start::Unanswered}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vistrelo
