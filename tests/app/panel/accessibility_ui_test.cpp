@@ -88,14 +88,11 @@ TEST_F(Accessibility, PanelTextsAndControlsHaveTheirNames) {
       << ::testing::PrintToString(pairing);
 }
 
-TEST(AccessibilityBackOff, TheCauseAndTheRetryAreRead) {
-  test::TempFolder folder;
-  test::HostDriver drive({.server = test::portTakenServer(folder)});
+class AccessibilityBackOff : public test::BackingOffFixture {};
+
+TEST_F(AccessibilityBackOff, TheCauseAndTheRetryAreRead) {
   test::backingOff(drive);
-  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  X11Stacking stacking;
-  PairPrompt prompt{drive.host(), stacking, tiles, {}};
-  Panel panel(drive.host(), prompt);
+  Panel panel(host, prompt);
   panel.popUp({});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
   const auto tree = lines(test::accessibleTree());

@@ -153,13 +153,10 @@ TEST_F(PanelTest, HeaderFollowsTheHost) {
   EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("retry"))->isVisibleTo(panel.get()));
 }
 
-TEST(PanelBackOff, SaysWhoHoldsThePortAndTriesAgainAtOnce) {
-  test::TempFolder folder;
-  test::HostDriver drive({.server = test::portTakenServer(folder)});
-  TileLoader tiles{{QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"), {}}, QString()};
-  X11Stacking stacking;
-  PairPrompt prompt{drive.host(), stacking, tiles, {}};
-  Panel panel(drive.host(), prompt);
+class PanelBackOff : public test::BackingOffFixture {};
+
+TEST_F(PanelBackOff, SaysWhoHoldsThePortAndTriesAgainAtOnce) {
+  Panel panel(host, prompt);
   panel.popUp({});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 20000));
   auto* retry = panel.findChild<QWidget*>(QStringLiteral("retry"));
