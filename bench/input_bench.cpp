@@ -10,8 +10,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/ssl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -30,6 +28,7 @@
 #include "server/backend/x11/events.h"
 #include "base/crypto.h"
 #include "server/input/input_queue.h"
+#include "tests/support/tls_client.h"
 #include "tests/support/x_recorder.h"
 #include "tests/support/xvfb.h"
 
@@ -148,70 +147,24 @@ class Server_ {
   pid_t pid_ = -1;
 };
 
-// One blocking keep-alive TLS 1.3 connection that sends POST /input and reads each answer.
-class InputClient {
- public:
-  explicit InputClient(std::uint16_t port) {
-    ctx_ = SSL_CTX_new(TLS_client_method());
-    SSL_CTX_set_min_proto_version(ctx_, TLS1_3_VERSION);
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    ssl_ = SSL_new(ctx_);
-    SSL_set_fd(ssl_, fd_);
-    if (SSL_connect(ssl_) != 1) {
-      SSL_free(ssl_);
-      ssl_ = nullptr;
-    }
+// Sends the command `depth` times in one write over a kept connection, then reads the answers;
+// the status of the last, 0 when the connection failed.
+int postInput(test::TlsClient& client, const std::string& body, int depth = 1) {
+  const auto request = test::requestText("POST", "/input", {{"Authorization", "Bearer " + token}}, body);
+  std::string requests;
+  for (int i = 0; i < depth; ++i) requests += request;
+  if (!client.send(requests)) return 0;
+  int status = 0;
+  for (int i = 0; i < depth; ++i) {
+    auto answer = client.read();
+    status = answer ? answer->status : 0;
   }
-  ~InputClient() {
-    if (ssl_) SSL_free(ssl_);
-    if (fd_ >= 0) close(fd_);
-    SSL_CTX_free(ctx_);
-  }
-  [[nodiscard]] bool connected() const { return ssl_ != nullptr; }
+  return status;
+}
 
-  /// Sends one command; the status of its answer, 0 when the connection failed.
-  int post(const std::string& body) { return post(body, 1); }
-
-  /// Sends the command `depth` times in one write, then reads the answers; the last status.
-  int post(const std::string& body, int depth) {
-    std::string request;
-    for (int i = 0; i < depth; ++i) {
-      request += "POST /input HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    }
-    if (SSL_write(ssl_, request.data(), static_cast<int>(request.size())) <= 0) return 0;
-    int status = 0;
-    for (int i = 0; i < depth; ++i) status = readAnswer();
-    return status;
-  }
-
- private:
-  int readAnswer() {
-    std::size_t end;
-    while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
-      char buffer[4096];
-      int got = SSL_read(ssl_, buffer, sizeof buffer);
-      if (got <= 0) return 0;
-      pending_.append(buffer, got);
-    }
-    int status = pending_.size() > 12 ? std::atoi(pending_.c_str() + 9) : 0;
-    pending_.erase(0, end + 4);  // a 204 has no body
-    return status;
-  }
-
-  SSL_CTX* ctx_ = nullptr;
-  SSL* ssl_ = nullptr;
-  int fd_ = -1;
-  std::string pending_;
-};
-
-std::unique_ptr<InputClient> connectTo(const Server_& server) {
+std::unique_ptr<test::TlsClient> connectTo(const Server_& server) {
   for (int attempt = 0; attempt < 200 && server.running(); ++attempt) {
-    auto client = std::make_unique<InputClient>(server.port());
+    auto client = std::make_unique<test::TlsClient>(server.port());
     if (client->connected()) return client;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -222,10 +175,10 @@ void BM_PostInputOverTls(benchmark::State& state) {
   Server_ server;
   auto client = connectTo(server);
   if (!client) return state.SkipWithError("the server did not come up");
-  if (client->post(R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
+  if (postInput(*client, R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
   int depth = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    if (client->post(R"({"t":"scroll","dy":0})", depth) != 204) return state.SkipWithError("an answer was not 204");
+    if (postInput(*client, R"({"t":"scroll","dy":0})", depth) != 204) return state.SkipWithError("an answer was not 204");
   }
   state.SetItemsProcessed(state.iterations() * depth);
 }
@@ -237,8 +190,8 @@ void BM_MoveFromTlsClientToXClient(benchmark::State& state) {
   test::XRecorder recorder(xvfb().display());
   auto client = connectTo(server);
   if (!client || !recorder.ok()) return state.SkipWithError("the server did not come up");
-  if (client->post(R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
-  measureMoves(state, recorder, [&](const std::string& body) { (void)client->post(body); });
+  if (postInput(*client, R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
+  measureMoves(state, recorder, [&](const std::string& body) { (void)postInput(*client, body); });
 }
 BENCHMARK(BM_MoveFromTlsClientToXClient)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

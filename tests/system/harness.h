@@ -1,6 +1,6 @@
 #pragma once
 // What the black-box tests need: the built server in a temporary HOME, its status lines, and a
-// real TLS 1.3 client.
+// real TLS 1.3 client (tests/support/tls_client.h).
 
 #include <sys/types.h>
 
@@ -17,9 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include <openssl/ssl.h>
-
 #include "tests/support/temp_folder.h"
+#include "tests/support/tls_client.h"
 
 namespace vistrelo::test {
 
@@ -70,54 +69,5 @@ class ServerProcess {
   std::vector<std::string> lines_;
   bool ended_ = false;
 };
-
-/// A response as read off the wire.
-struct Response {
-  int status = 0;
-  std::string head;  // status line and headers, without the blank line
-  std::map<std::string, std::string> headers;  // lower-case names
-  std::string body;
-};
-
-/// A blocking TLS 1.3 client on loopback (or any address given).
-class TlsClient {
- public:
-  explicit TlsClient(std::uint16_t port, const std::string& address = "127.0.0.1");
-  ~TlsClient();
-  TlsClient(const TlsClient&) = delete;
-  TlsClient& operator=(const TlsClient&) = delete;
-
-  /// Whether the TCP connection and the TLS handshake succeeded.
-  [[nodiscard]] bool connected() const { return ssl_ != nullptr; }
-  /// The hex SHA-256 of the server certificate's DER bytes.
-  [[nodiscard]] std::string fingerprint() const;
-  [[nodiscard]] const char* protocol() const;
-
-  bool send(std::string_view bytes);
-  /// Reads one response framed by its Content-Length; none on a timeout or a closed connection.
-  std::optional<Response> read(std::chrono::milliseconds timeout = 10s);
-  /// Sends a request with Host 127.0.0.1 and reads its response.
-  std::optional<Response> request(const std::string& method, const std::string& path,
-                                  const std::map<std::string, std::string>& headers = {},
-                                  const std::string& body = {});
-  /// Reads up to count bytes as they come; what arrived before the timeout.
-  std::string readSome(std::size_t count, std::chrono::milliseconds timeout = 10s);
-  /// Whether the server closes the connection within the timeout (without sending anything).
-  bool closedWithin(std::chrono::milliseconds timeout);
-
- private:
-  int readWithin(char* into, int size, std::chrono::milliseconds timeout);
-  bool fill(std::chrono::milliseconds timeout);
-
-  int fd_ = -1;
-  SSL_CTX* ctx_ = nullptr;
-  SSL* ssl_ = nullptr;
-  std::string pending_;
-};
-
-/// A plain request's text with Host 127.0.0.1.
-[[nodiscard]] std::string requestText(const std::string& method, const std::string& path,
-                                      const std::map<std::string, std::string>& headers = {},
-                                      const std::string& body = {});
 
 }  // namespace vistrelo::test
