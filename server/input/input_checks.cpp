@@ -1,6 +1,8 @@
 #include "server/input/input_checks.h"
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -11,10 +13,19 @@
 namespace vistrelo {
 namespace {
 
+// Fractions of the display, clamped into it: the last pixel is the width less one.
 bool mapsPoints() {
-  Bounds display{.x = 100, .y = 50, .width = 1600, .height = 900};
-  return mapPoint(0, 0, display) == Point{100, 50} && mapPoint(1, 1, display) == Point{1699, 949} &&
-         mapPoint(-3, 7, display) == Point{100, 949} && mapPoint(0.5, 0.5, display) == Point{900, 500};
+  const Bounds wide{.x = 100, .y = 50, .width = 1600, .height = 900};
+  const Bounds small{.x = 100, .y = 50, .width = 200, .height = 100};
+  const std::tuple<double, double, Bounds, Point> cases[] = {
+      {0, 0, wide, {100, 50}},      {1, 1, wide, {1699, 949}},     {-3, 7, wide, {100, 949}},
+      {0.5, 0.5, wide, {900, 500}}, {0.5, 0.5, small, {200, 100}}, {0, 0, small, {100, 50}},
+      {1.5, -1, small, {299, 50}},  {1, 1, small, {299, 149}},     {0.5, 0.5, {0, 0, 1512, 982}, {756, 491}},
+  };
+  return std::ranges::all_of(cases, [](const auto& c) {
+    const auto& [x, y, display, expected] = c;
+    return mapPoint(x, y, display) == expected;
+  });
 }
 
 // Names ignore case, and y and z are exchanged, as the phone's key names define them.
@@ -47,10 +58,26 @@ bool flagsModifiers() {
   return true;
 }
 
+// Tapping at positions hides the pointer, trackpad-like driving shows it, and anything else,
+// a command without a usable position too, leaves it as it is.
 bool decidesCursor() {
-  using nlohmann::json;
-  return cursorWanted(json{{"t", "move"}, {"x", 0.5}, {"y", 0.5}}).has_value() &&
-         !cursorWanted(json{{"t", "key"}, {"k", "a"}}).has_value();
+  const std::pair<const char*, std::optional<bool>> cases[] = {
+      {R"({"t":"move","x":0.5,"y":0.5})", false},
+      {R"({"t":"click","x":0.5,"y":0.5})", false},
+      {R"({"t":"down","x":0})", false},
+      {R"({"t":"move","x":true})", false},
+      {R"({"t":"rel","dx":1})", true},
+      {R"({"t":"edge","e":"top"})", false},
+      {R"({"t":"key","k":"a"})", std::nullopt},
+      {R"({"t":"scroll","dy":3})", std::nullopt},
+      {R"({"t":"click"})", std::nullopt},
+      {R"({"t":"click","y":0.5})", std::nullopt},
+      {R"({"t":"move","x":"0.5"})", std::nullopt},
+      {R"({"t":"up","x":0.5})", std::nullopt},
+      {R"({"t":5})", std::nullopt},
+      {R"([1])", std::nullopt},
+  };
+  return std::ranges::all_of(cases, [](const auto& c) { return cursorWanted(nlohmann::json::parse(c.first)) == c.second; });
 }
 
 bool keyCodesAreUnique() {

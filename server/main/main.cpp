@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base_checks.h"
 #include "base/config.h"
 #include "base/old_data_folder.h"
 #include "base/user_folders.h"
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
   auto line = vistrelo::parseCommandLine({argv + 1, argv + argc});
   switch (line.mode) {
     case Mode::selftest:
-      return vistrelo::selftest({vistrelo::coreChecks(), vistrelo::pairingChecks(), vistrelo::inputChecks()});
+      return vistrelo::selftest(
+          {vistrelo::baseChecks(), vistrelo::coreChecks(), vistrelo::pairingChecks(), vistrelo::inputChecks()});
     case Mode::help:
       std::printf("%s%s", usage, help);
       return 0;

@@ -1,6 +1,8 @@
 #include "server/pairing/pairing_checks.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -58,11 +60,24 @@ bool capsTheTable() {
          !tableFull(oneFree, 1000);
 }
 
+// Three decimals of a latitude and longitude in range, or two hyphens for anything else.
 bool parsesLocations() {
-  using nlohmann::json;
-  return lines::pairFrom("10.0.0.2", parseLoc(json::parse("[48.2, 16.37]"))) == "PAIR-FROM 10.0.0.2 48.200 16.370" &&
-         !parseLoc(json::parse("[91, 0]")) && !parseLoc(json::parse("[0, -181]")) && !parseLoc(json::parse("[1]")) &&
-         !parseLoc(json("48.2")) && lines::pairFrom("10.0.0.2", std::nullopt) == "PAIR-FROM 10.0.0.2 - -";
+  const std::pair<const char*, const char*> cases[] = {
+      {"[48.2, 16.37]", "48.200 16.370"},
+      {"[-90, 180]", "-90.000 180.000"},
+      {"[0.0004, -0.0006]", "0.000 -0.001"},
+      {"[true, 0]", "1.000 0.000"},
+      {"[91, 0]", "- -"},
+      {"[0, -181]", "- -"},
+      {"[48.2]", "- -"},
+      {"[48.2, 16.37, 1]", "- -"},
+      {"[\"48.2\", 16.37]", "- -"},
+      {"\"48.2 16.37\"", "- -"},
+      {"null", "- -"},
+  };
+  return std::ranges::all_of(cases, [](const auto& c) {
+    return lines::pairFrom("10.0.0.2", parseLoc(nlohmann::json::parse(c.first))) == std::string("PAIR-FROM 10.0.0.2 ") + c.second;
+  }) && lines::pairFrom("10.0.0.2", std::nullopt) == "PAIR-FROM 10.0.0.2 - -";
 }
 
 bool waitsBetweenAutomaticOpenings() {

@@ -5,17 +5,8 @@
 namespace vistrelo {
 namespace {
 
-TEST(Pointer, MapPointClampsIntoTheDisplay) {
-  const Bounds display{100, 50, 200, 100};
-  const struct {
-    double x, y;
-    Point expected;
-  } cases[] = {
-      {0.5, 0.5, {200, 100}}, {0, 0, {100, 50}}, {1.5, -1, {299, 50}}, {1, 1, {299, 149}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(mapPoint(c.x, c.y, display), c.expected) << c.x << "," << c.y;
-  EXPECT_EQ(mapPoint(0.5, 0.5, {0, 0, 1512, 982}), (Point{756, 491}));
-}
+// Mapping fractions to points and the cursor decisions are the self-test's tables
+// (server/input/input_checks.cpp).
 
 TEST(Pointer, PointsAndMovesOnDisplaysOfNoneOrOnePixel) {
   const struct {
@@ -32,27 +23,6 @@ TEST(Pointer, PointsAndMovesOnDisplaysOfNoneOrOnePixel) {
       EXPECT_EQ(movedWithin({100, 50}, fraction * 1e6, -fraction, c.display), c.expected) << c.display.width;
     }
   }
-}
-
-TEST(Pointer, CursorWantedFollowsTheKindOfCommand) {
-  const struct {
-    const char* command;
-    std::optional<bool> wanted;
-  } cases[] = {
-      {R"({"t":"click","x":0.5,"y":0.5})", false},
-      {R"({"t":"down","x":0})", false},
-      {R"({"t":"move","x":true})", false},
-      {R"({"t":"rel","dx":1})", true},
-      {R"({"t":"edge","e":"top"})", false},
-      {R"({"t":"scroll","dy":3})", std::nullopt},
-      {R"({"t":"click"})", std::nullopt},
-      {R"({"t":"click","y":0.5})", std::nullopt},
-      {R"({"t":"move","x":"0.5"})", std::nullopt},
-      {R"({"t":"up","x":0.5})", std::nullopt},
-      {R"({"t":5})", std::nullopt},
-      {R"([1])", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cursorWanted(nlohmann::json::parse(c.command)), c.wanted) << c.command;
 }
 
 TEST(Pointer, SetCursorPassesOnlyChanges) {
