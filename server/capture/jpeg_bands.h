@@ -38,4 +38,22 @@ void spliceBands(const JpegBands& pieces, std::string& jpeg);
 /// Which bands of a picture of that height the changed rows touch: a flag for each band.
 [[nodiscard]] std::vector<bool> touchedBands(std::span<const Rows> changed, int height);
 
+/// Bands `first` to `end` (not included), encoded as one piece by part `part`.
+struct BandRun {
+  int first = 0;
+  int end = 0;
+  int part = 0;
+
+  friend bool operator==(const BandRun&, const BandRun&) = default;
+};
+
+/// The touched bands as runs of neighbours, in order, shared among at most `parts` parts of
+/// about the same number of bands, each given at least `fewest` where there are enough. A run
+/// split between two parts costs one more compressor set-up.
+[[nodiscard]] std::vector<BandRun> shareBands(const std::vector<bool>& touched, int parts, int fewest);
+
+/// Writes the picture's height into a JPEG header's frame segment: a piece of a picture encoded
+/// alone has the header of the whole but for that. False when the header has no such segment.
+[[nodiscard]] bool setPictureHeight(std::string& header, int height);
+
 }  // namespace vistrelo

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -72,6 +73,9 @@ struct JpegEncoder::Compressor {
   jpeg_compress_struct cinfo{};
   ErrorExit error{};
   StringDestination destination;
+  std::vector<std::uint8_t> band;  // scaled rows
+  std::string jpeg;                // a run of bands as a JPEG of its own
+  bool failed = false;
 };
 
 namespace {
@@ -128,7 +132,18 @@ bool compress(jpeg_compress_struct& cinfo, ErrorExit& error, const Frame& frame,
 
 }  // namespace
 
-JpegEncoder::JpegEncoder() : compressor_(std::make_unique<Compressor>()) {}
+// Fewer bands than this are not worth a thread's waking up (some tens of microseconds); at
+// 1600 pixels a row, 8 bands take about 0.7 ms to encode.
+constexpr int fewestBandsPerPart = 8;
+constexpr int mostParts = 4;
+
+int encodingParts() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 1, mostParts);
+}
+
+JpegEncoder::JpegEncoder(int parts) : pool_(std::max(parts, 1) - 1, "vistrelo.jpeg") {
+  for (int i = 0; i < pool_.width(); ++i) compressors_.push_back(std::make_unique<Compressor>());
+}
 
 JpegEncoder::~JpegEncoder() = default;
 
@@ -145,47 +160,47 @@ std::shared_ptr<std::string> JpegEncoder::freeBuffer() {
 
 Chunk JpegEncoder::encode(const Frame& frame, OutputSize size) {
   if (!frame.pixels || size.width <= 0 || size.height <= 0) return nullptr;
-  band_.resize(static_cast<std::size_t>(size.width) * bandRows * 4);
+  bool whole = frame.changed.empty() || size != kept_;
+  kept_ = {};  // until the new bands are in
+  auto touched = bandsToEncode(frame, size, whole);
+  if (whole) pieces_.bands.assign(touched.size(), {});
+  runs_ = shareBands(touched, pool_.width(), fewestBandsPerPart);
+  int parts = runs_.empty() ? 0 : runs_.back().part + 1;
+  pool_.run(parts, [&](int part) { compressors_[static_cast<std::size_t>(part)]->failed = !encodePart(frame, size, part); });
+  for (int part = 0; part < parts; ++part)
+    if (compressors_[static_cast<std::size_t>(part)]->failed) return nullptr;
+  if (!setPictureHeight(pieces_.header, size.height)) return nullptr;
   auto buffer = freeBuffer();
-  bool encoded = frame.changed.empty() || size != kept_ ? encodeWhole(frame, size, *buffer)
-                                                         : encodeChanged(frame, size, *buffer);
-  if (encoded) return buffer;
-  kept_ = {};
-  return nullptr;
-}
-
-bool JpegEncoder::encodeWhole(const Frame& frame, OutputSize size, std::string& jpeg) {
-  compressor_->destination.out = &jpeg;
-  if (!compress(compressor_->cinfo, compressor_->error, frame, size, {0, size.height}, band_)) return false;
-  auto pieces = splitBands(jpeg);
-  if (!pieces) return false;
-  pieces_ = std::move(*pieces);
+  spliceBands(pieces_, *buffer);
   kept_ = size;
-  return true;
+  return buffer;
 }
 
-// Only the bands the change reaches, in the output's rows: a scaled row reads its neighbours.
-bool JpegEncoder::encodeChanged(const Frame& frame, OutputSize size, std::string& jpeg) {
+// Every band for a whole frame; else those the change reaches, in the output's rows, where a
+// scaled row reads its neighbours.
+std::vector<bool> JpegEncoder::bandsToEncode(const Frame& frame, OutputSize size, bool whole) {
+  if (whole) return std::vector<bool>(static_cast<std::size_t>((size.height + bandRows - 1) / bandRows), true);
   changedRows_.clear();
   for (auto rows : frame.changed) changedRows_.push_back(scaledRows(rows, frame.height, size.height));
-  auto touched = touchedBands(changedRows_, size.height);
-  compressor_->destination.out = &bandJpeg_;
-  // Each run of touched bands in one piece: every piece costs a compressor's set-up.
-  for (std::size_t first = 0; first < touched.size();) {
-    if (!touched[first]) {
-      ++first;
-      continue;
-    }
-    auto end = first;
-    while (end < touched.size() && touched[end]) ++end;
-    int top = static_cast<int>(first) * bandRows, bottom = std::min(static_cast<int>(end) * bandRows, size.height);
-    if (!compress(compressor_->cinfo, compressor_->error, frame, size, {top, bottom}, band_)) return false;
-    auto run = splitBands(bandJpeg_);
-    if (!run || run->bands.size() != end - first) return false;
-    std::move(run->bands.begin(), run->bands.end(), pieces_.bands.begin() + static_cast<std::ptrdiff_t>(first));
-    first = end;
+  return touchedBands(changedRows_, size.height);
+}
+
+// The part's runs of bands, each as one piece, since every piece costs a compressor's set-up;
+// their bands go into their places among the kept ones, which no other part touches. The run
+// from the top brings the header, with its own height in it.
+bool JpegEncoder::encodePart(const Frame& frame, OutputSize size, int part) {
+  auto& compressor = *compressors_[static_cast<std::size_t>(part)];
+  compressor.band.resize(static_cast<std::size_t>(size.width) * bandRows * 4);
+  compressor.destination.out = &compressor.jpeg;
+  for (const auto& run : runs_) {
+    if (run.part != part) continue;
+    int top = run.first * bandRows, bottom = std::min(run.end * bandRows, size.height);
+    if (!compress(compressor.cinfo, compressor.error, frame, size, {top, bottom}, compressor.band)) return false;
+    auto pieces = splitBands(compressor.jpeg);
+    if (!pieces || static_cast<int>(pieces->bands.size()) != run.end - run.first) return false;
+    std::move(pieces->bands.begin(), pieces->bands.end(), pieces_.bands.begin() + run.first);
+    if (run.first == 0) pieces_.header = std::move(pieces->header);
   }
-  spliceBands(pieces_, jpeg);
   return true;
 }
 

@@ -55,5 +55,40 @@ TEST(JpegBands, ChangedRowsReachTheBandsTheyTouchScaledWithTheFiltersReach) {
   EXPECT_EQ(touchedBands(changed, 100), (std::vector<bool>{true, true, true, false, false, true, true}));
 }
 
+TEST(JpegBands, TouchedBandsAreSharedInOrderAmongPartsOfAboutTheSameSize) {
+  auto bands = [](std::initializer_list<int> flags) {
+    std::vector<bool> touched;
+    for (int flag : flags) touched.push_back(flag != 0);
+    return touched;
+  };
+  struct Case {
+    const char* name;
+    std::vector<bool> touched;
+    int parts, fewest;
+    std::vector<BandRun> runs;
+  } cases[] = {
+      {"nothing touched", bands({0, 0, 0}), 4, 1, {}},
+      {"one part: a piece per run", bands({1, 1, 0, 1}), 1, 1, {{0, 2, 0}, {3, 4, 0}}},
+      {"whole picture in even parts", bands({1, 1, 1, 1, 1, 1}), 3, 2, {{0, 2, 0}, {2, 4, 1}, {4, 6, 2}}},
+      {"uneven: the later parts a band more", bands({1, 1, 1, 1, 1}), 2, 1, {{0, 3, 0}, {3, 5, 1}}},
+      {"too few bands for more parts", bands({1, 1, 1, 0, 0}), 4, 2, {{0, 3, 0}}},
+      {"a run split at a part's edge", bands({1, 0, 1, 1, 1, 0, 1, 1}), 2, 3, {{0, 1, 0}, {2, 4, 0}, {4, 5, 1}, {6, 8, 1}}},
+      {"more parts than bands", bands({0, 1, 1}), 8, 1, {{1, 2, 0}, {2, 3, 1}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shareBands(c.touched, c.parts, c.fewest), c.runs) << c.name;
+}
+
+TEST(JpegBands, APiecesHeaderTakesTheWholePicturesHeight) {
+  // SOI, a quantisation table, then the frame segment: precision 8, 2 rows of 3 pixels.
+  const std::string frame("\xff\xc0\x00\x0b\x08\x00\x02\x00\x03\x01\x01\x22\x00", 13);
+  std::string piece = std::string("\xff\xd8", 2) + std::string("\xff\xdb\x00\x04\x01\x02", 6) + frame + header().substr(2);
+  ASSERT_TRUE(setPictureHeight(piece, 0x0384));
+  EXPECT_EQ(piece.substr(8 + 5, 2), std::string("\x03\x84", 2));
+  EXPECT_EQ(piece.size(), 2 + 6 + frame.size() + header().size() - 2);
+  std::string noFrame = header();
+  EXPECT_FALSE(setPictureHeight(noFrame, 900));
+  EXPECT_EQ(noFrame, header());
+}
+
 }  // namespace
 }  // namespace vistrelo

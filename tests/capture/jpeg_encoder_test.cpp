@@ -101,15 +101,20 @@ TEST(JpegEncoderTest, BandsGiveTheBytesOfAWholeFrameEncode) {
   struct Case {
     int width, height, stride;
     OutputSize size;
+    int parts = 1;
   } cases[] = {
       {.width = 64, .height = 48, .stride = 64 * 4, .size = {64, 48}},        // straight from the frame
       {.width = 50, .height = 37, .stride = 56 * 4, .size = {50, 37}},        // padded rows, a partial band
       {.width = 302, .height = 197, .stride = 302 * 4, .size = {160, 104}},   // HiDPI-like scale, partial band
       {.width = 40, .height = 300, .stride = 40 * 4, .size = {5, 37}},        // many source rows per band
       {.width = 9, .height = 7, .stride = 9 * 4, .size = {2, 2}},             // the smallest output
+      // Shared among threads: four parts of 14 or 15 bands, the last band partial.
+      {.width = 320, .height = 900, .stride = 328 * 4, .size = {320, 900}, .parts = 4},
+      {.width = 604, .height = 1802, .stride = 604 * 4, .size = {302, 901}, .parts = 3},  // scaled in each part
+      {.width = 64, .height = 48, .stride = 64 * 4, .size = {64, 48}, .parts = 4},       // too few bands to share
   };
-  JpegEncoder encoder;
   for (const auto& c : cases) {
+    JpegEncoder encoder(c.parts);
     auto pixels = picture(c.height, c.stride, 7);
     Frame frame{FrameStatus::complete, pixels.data(), c.width, c.height, c.stride};
     auto jpeg = encoder.encode(frame, c.size);
@@ -126,6 +131,7 @@ TEST(JpegEncoderTest, ChangedBandsSplicedIntoKeptOnesGiveTheWholeEncodesBytes) {
     int width, height;
     OutputSize size;
     std::vector<Rows> changed;
+    int parts = 1;
   } cases[] = {
       {"one band", 320, 240, {320, 240}, {{32, 48}}},
       {"first and last band, the last one partial", 320, 250, {320, 250}, {{0, 16}, {240, 250}}},
@@ -136,6 +142,10 @@ TEST(JpegEncoderTest, ChangedBandsSplicedIntoKeptOnesGiveTheWholeEncodesBytes) {
       {"HiDPI, one row just below a band edge", 640, 480, {320, 240}, {{64, 65}}},
       {"1.5 times, rows either side of a band edge", 480, 360, {320, 240}, {{47, 49}}},
       {"1.9 times, one row on a band edge", 608, 456, {320, 240}, {{60, 61}}},
+      {"whole screen on three threads", 320, 480, {320, 480}, {{0, 480}}, 3},
+      {"runs split between parts", 320, 800, {320, 800}, {{0, 100}, {300, 310}, {400, 800}}, 4},
+      {"HiDPI on four threads, a change across a part's edge", 640, 1440, {320, 720}, {{0, 2}, {350, 1000}}, 4},
+      {"a small change with threads to spare", 320, 800, {320, 800}, {{40, 41}}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +153,7 @@ TEST(JpegEncoderTest, ChangedBandsSplicedIntoKeptOnesGiveTheWholeEncodesBytes) {
     auto before = picture(c.height, stride, 1), changes = picture(c.height, stride, 2), after = before;
     for (auto rows : c.changed)
       std::copy(changes.begin() + rows.top * stride, changes.begin() + rows.bottom * stride, after.begin() + rows.top * stride);
-    JpegEncoder encoder;
+    JpegEncoder encoder(c.parts);
     ASSERT_TRUE(encoder.encode(Frame{FrameStatus::complete, before.data(), c.width, c.height, stride}, c.size));
     auto spliced = encoder.encode(Frame{FrameStatus::complete, after.data(), c.width, c.height, stride, c.changed}, c.size);
     ASSERT_TRUE(spliced);
