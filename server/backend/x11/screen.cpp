@@ -345,9 +345,14 @@ class X11Screen final : public Screen {
     // Events read in along with a reply wait in Xlib's queue, where poll cannot see them.
     if (XEventsQueued(dpy_, QueuedAfterFlush) > 0) return;
     if (cursor) deadline = std::min(deadline, Clock::now() + frameInterval);
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // To the microsecond: a wait cut to whole milliseconds would spin through the last one
+    // before every frame, which was most of what a small change cost.
+    auto wait = std::clamp<std::chrono::microseconds>(std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()),
+                                                      {}, std::chrono::minutes(1));
+    timespec timeout{.tv_sec = static_cast<time_t>(wait.count() / 1'000'000),
+                     .tv_nsec = static_cast<long>(wait.count() % 1'000'000 * 1000)};
     pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(std::clamp<long long>(wait, 0, 60'000))) > 0 && (fds[1].revents & POLLIN)) {
+    if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {
       char drained[64];
       (void)!read(wake_[0], drained, sizeof drained);
     }
