@@ -264,7 +264,8 @@ class X11Screen final : public Screen {
         onFrame_(Frame{});
         lastCallback = now;
       }
-      sleepUntil(watched && dirty ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor);
+      bool due = watched && dirty;
+      sleepUntil(due ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor, !due);
     }
   }
 
@@ -341,9 +342,13 @@ class X11Screen final : public Screen {
     windowAppeared_ = windowAppeared_ || appeared;
   }
 
-  void sleepUntil(Clock::time_point deadline, bool cursor) {
+  // Sleeps until the deadline or a wake-up, and, when listening, until news from the X server.
+  // With a frame due at the deadline anyway, news can wait in the socket until then: waking for
+  // each notice of a screen painted 60 times a second cost more than the frame's own work.
+  void sleepUntil(Clock::time_point deadline, bool cursor, bool listening) {
     // Events read in along with a reply wait in Xlib's queue, where poll cannot see them.
-    if (XEventsQueued(dpy_, QueuedAfterFlush) > 0) return;
+    if (listening && XEventsQueued(dpy_, QueuedAfterFlush) > 0) return;
+    if (!listening) XFlush(dpy_);
     if (cursor) deadline = std::min(deadline, Clock::now() + frameInterval);
     // To the microsecond: a wait cut to whole milliseconds would spin through the last one
     // before every frame, which was most of what a small change cost.
@@ -351,8 +356,8 @@ class X11Screen final : public Screen {
                                                       {}, std::chrono::minutes(1));
     timespec timeout{.tv_sec = static_cast<time_t>(wait.count() / 1'000'000),
                      .tv_nsec = static_cast<long>(wait.count() % 1'000'000 * 1000)};
-    pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {
+    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {ConnectionNumber(dpy_), POLLIN, 0}};
+    if (ppoll(fds, listening ? 2 : 1, &timeout, nullptr) > 0 && (fds[0].revents & POLLIN)) {
       char drained[64];
       (void)!read(wake_[0], drained, sizeof drained);
     }
