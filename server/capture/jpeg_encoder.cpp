@@ -18,15 +18,17 @@ namespace {
 
 constexpr int quality = 50;
 
-// Where the compressor writes: straight into the string a viewer will be sent, grown as needed.
+// Where the compressor writes: a string grown as needed and never shrunk, since growing a
+// string fills it (a whole frame's worth of zeros for every piece, had it shrunk to each piece).
 struct StringDestination {
   jpeg_destination_mgr manager;
   std::string* out = nullptr;
+  std::size_t length = 0;  // of what was written
 };
 
 void startOutput(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-  dest->out->resize(std::max<std::size_t>(dest->out->capacity(), 1 << 16));
+  if (dest->out->size() < 1 << 16) dest->out->resize(1 << 16);
   dest->manager.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
   dest->manager.free_in_buffer = dest->out->size();
 }
@@ -42,7 +44,7 @@ boolean growOutput(j_compress_ptr cinfo) {
 
 void endOutput(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-  dest->out->resize(dest->out->size() - dest->manager.free_in_buffer);
+  dest->length = dest->out->size() - dest->manager.free_in_buffer;
 }
 
 struct ErrorExit {
@@ -196,7 +198,7 @@ bool JpegEncoder::encodePart(const Frame& frame, OutputSize size, int part) {
     if (run.part != part) continue;
     int top = run.first * bandRows, bottom = std::min(run.end * bandRows, size.height);
     if (!compress(compressor.cinfo, compressor.error, frame, size, {top, bottom}, compressor.band)) return false;
-    auto pieces = splitBands(compressor.jpeg);
+    auto pieces = splitBands(std::string_view(compressor.jpeg).substr(0, compressor.destination.length));
     if (!pieces || static_cast<int>(pieces->bands.size()) != run.end - run.first) return false;
     std::move(pieces->bands.begin(), pieces->bands.end(), pieces_.bands.begin() + run.first);
     if (run.first == 0) pieces_.header = std::move(pieces->header);
