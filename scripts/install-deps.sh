@@ -12,7 +12,7 @@ packages=(
   pkexec polkitd
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-xserver-utils x11-xkb-utils
-  openbox trayer xdotool imagemagick at-spi2-core python3-pyatspi ffmpeg
+  openbox trayer tint2 xdotool imagemagick at-spi2-core python3-pyatspi ffmpeg
   avahi-daemon avahi-utils dbus iproute2 curl
   libgeonames-dev fonts-quicksand x11-utils
   librsvg2-bin help2man

@@ -22,6 +22,7 @@
 #include "base/crypto.h"
 #include "tests/app/support/fake_services.h"
 #include "tests/app/support/qt_wait.h"
+#include "tests/app/support/tray_program.h"
 #include "tests/system/harness.h"
 
 namespace vistrelo::test {
@@ -30,17 +31,26 @@ namespace {
 const std::string token = "curtain-token";
 const QColor desktop(0x20, 0x60, 0xc0);
 
-QString scaleSuffix() {
+// Screenshots of each run apart: by the tray when it is not the usual one, and by the scale.
+QString shotSuffix() {
   const auto scale = qEnvironmentVariable("QT_SCALE_FACTOR");
-  return scale.isEmpty() ? QString() : QStringLiteral("-at-") + scale + QStringLiteral("x");
+  const auto tray = trayProgram() == TrayProgram::tint2 ? QStringLiteral("-in-tint2") : QString();
+  return tray + (scale.isEmpty() ? QString() : QStringLiteral("-at-") + scale + QStringLiteral("x"));
 }
 
 // The X screen as the person at the computer sees it, saved for a look as well.
 QImage screenshot(const QString& name) {
-  const QString file = QStringLiteral(VISTRELO_SCREENSHOTS "/") + name + scaleSuffix() + QStringLiteral(".png");
+  const QString file = QStringLiteral(VISTRELO_SCREENSHOTS "/") + name + shotSuffix() + QStringLiteral(".png");
   QDir().mkpath(QStringLiteral(VISTRELO_SCREENSHOTS));
   QProcess::execute(QStringLiteral("import"), {"-window", "root", file});
   return QImage(file);
+}
+
+// The tray icon's own window, as Qt makes it on X11 where no status notifier host runs.
+WId trayIconWindow() {
+  for (auto* widget : QApplication::topLevelWidgets())
+    if (QByteArrayView(widget->metaObject()->className()) == "QSystemTrayIconSys") return widget->winId();
+  return 0;
 }
 
 bool near(QColor a, QColor b) {
@@ -139,6 +149,17 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
   Tray tray(*host, panel);
   ASSERT_TRUE(tray.hasIcon());
   ASSERT_TRUE(waitUntil([&] { return tray.icon()->geometry().topLeft() != QPoint(0, 0); }));
+  // Docked: the icon's window lies in the tray's panel of 120 by 28 pixels at the top right.
+  const auto* screen = QGuiApplication::primaryScreen();
+  const int screenWidth = qRound(screen->geometry().width() * screen->devicePixelRatio());
+  const QRect panelPlace(screenWidth - 120, 0, 120, 28);
+  ASSERT_NE(trayIconWindow(), 0u);
+  QRect holding;
+  EXPECT_TRUE(waitUntil([&] {
+    holding = topLevelHolding(qgetenv("DISPLAY").toStdString(), trayIconWindow());
+    return holding == panelPlace;
+  })) << "the icon is held by a window at " << holding.x() << "," << holding.y() << " of " << holding.width() << "x"
+      << holding.height();
   Below below;
   ASSERT_TRUE(below.lines().contains("shown"));
   TlsClient viewer(port);
@@ -151,7 +172,7 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
   ASSERT_FALSE(covered.isNull());
   EXPECT_TRUE(near(covered.pixelColor(covered.width() / 2, covered.height() / 5), Qt::black));
   EXPECT_TRUE(near(covered.pixelColor(inBelow.x(), inBelow.y()), Qt::black)) << "the window below is covered";
-  // The tray (trayer, a dock at the top right) stays above the curtain.
+  // The tray, a dock at the top right, stays above the curtain.
   EXPECT_FALSE(near(covered.pixelColor(covered.width() - 60, 14), Qt::black)) << "the tray is covered";
 
   // The phone's picture leaves the app's windows out: it shows the other program's window.
@@ -164,7 +185,7 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
     return !picture.isNull() && near(picture.pixelColor(inBelow), red);
   });
   ASSERT_FALSE(picture.isNull());
-  picture.save(QStringLiteral(VISTRELO_SCREENSHOTS "/curtain-stream") + scaleSuffix() + QStringLiteral(".png"));
+  picture.save(QStringLiteral(VISTRELO_SCREENSHOTS "/curtain-stream") + shotSuffix() + QStringLiteral(".png"));
   EXPECT_TRUE(near(picture.pixelColor(inBelow), red));
   // Beneath it the desktop's background, never the curtain; and the tray's panel as the screen
   // shows it, since it stands above the curtain there.

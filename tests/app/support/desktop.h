@@ -1,14 +1,18 @@
 #pragma once
 // A desktop for one test: a private X server on a solid blue background with a real window
-// manager (openbox) and a system tray (trayer) at its top right.
+// manager (openbox) and a system tray at its top right: trayer, or a tint2 panel of the tray
+// alone, each 120 by 28 pixels.
 
 #include <QProcess>
 #include <QStringList>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/app/support/tray_program.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>
@@ -33,8 +37,8 @@ class Desktop {
   /// ":N", or empty when the X server did not start.
   [[nodiscard]] const std::string& display() const { return display_; }
 
-  /// The background, the window manager and, unless told otherwise, the tray; whether they came up.
-  bool furnish(bool withTray = true) {
+  /// The background, the window manager and the tray; whether they came up.
+  bool furnish(TrayProgram tray = TrayProgram::trayer) {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromStdString(display_));
     QProcess background;
@@ -43,9 +47,8 @@ class Desktop {
     background.waitForFinished();
     start(windowManager_, environment, {"openbox"});
     if (!owned("WM_S0")) return false;
-    if (!withTray) return true;  // as GNOME Shell is without an AppIndicator extension
-    start(tray_, environment, {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                               "--height", "28", "--SetPartialStrut", "true"});
+    if (tray == TrayProgram::none) return true;
+    start(tray_, environment, tray == TrayProgram::tint2 ? tint2() : trayer());
     return owned("_NET_SYSTEM_TRAY_S0");
   }
 
@@ -56,6 +59,23 @@ class Desktop {
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.setStandardOutputFile(QProcess::nullDevice());
     tool.start("setpriv", QStringList{"--pdeathsig", "KILL", "--"} + command);
+  }
+
+  static QStringList trayer() {
+    return {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+            "--height", "28", "--SetPartialStrut", "true"};
+  }
+
+  // tint2 reads its panel from a file: this one holds the tray alone on a grey panel, which no
+  // picture of the desktop or of the curtain could be taken for.
+  QStringList tint2() {
+    const auto file = folder_.path() / "tint2rc";
+    std::ofstream(file) << "rounded = 0\nborder_width = 0\nbackground_color = #606060 100\nborder_color = #000000 0\n"
+                           "panel_items = S\npanel_position = top right horizontal\npanel_size = 120 28\n"
+                           "panel_margin = 0 0\npanel_padding = 2 2 2\npanel_background_id = 1\npanel_layer = top\n"
+                           "panel_dock = 0\nwm_menu = 0\nstrut_policy = follow_size\n"
+                           "systray_padding = 2 2 2\nsystray_background_id = 0\nsystray_icon_size = 22\n";
+    return {"tint2", "-c", QString::fromStdString(file.string())};
   }
 
   // Whether the X server's selection (a window manager's, a tray's) gets an owner in time.
@@ -74,6 +94,7 @@ class Desktop {
 
   std::optional<Xvfb> x_;
   std::string display_;
+  TempFolder folder_;  // the tray's settings
   QProcess windowManager_, tray_;
 };
 

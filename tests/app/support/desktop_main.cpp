@@ -1,5 +1,6 @@
 // The main of the app tests that need a desktop: a private X server with a window manager and a
-// tray (none with VISTRELO_TEST_NO_TRAY), an accessibility bus, then the Qt application on it.
+// tray (tint2 with VISTRELO_TEST_TRAY=tint2, none with VISTRELO_TEST_NO_TRAY), an accessibility
+// bus, then the Qt application on it.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,27 @@ int showBelow(int argc, char** argv) {
 
 }  // namespace
 
+QRect vistrelo::test::topLevelHolding(const std::string& display, unsigned long window) {
+  ::Display* x = XOpenDisplay(display.c_str());
+  if (!x) return {};
+  const Window root = DefaultRootWindow(x);
+  Window at = window, parent = 0, ignored = 0;
+  for (;;) {
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, at, &ignored, &parent, &children, &count)) parent = 0;
+    if (children) XFree(children);
+    if (parent == 0 || parent == root) break;
+    at = parent;
+  }
+  XWindowAttributes attributes{};
+  QRect holding;
+  if (parent == root && XGetWindowAttributes(x, at, &attributes))
+    holding = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+  XCloseDisplay(x);
+  return holding;
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--below") == 0) return showBelow(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
@@ -80,7 +102,7 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
   auto app = std::make_unique<QApplication>(argc, argv);
-  if (desktop && !desktop->furnish(!qEnvironmentVariableIsSet("VISTRELO_TEST_NO_TRAY"))) return 1;
+  if (desktop && !desktop->furnish(vistrelo::test::trayProgram())) return 1;
   const int failed = RUN_ALL_TESTS();
   app.reset();  // while its X server still runs, so it can say goodbye properly
   desktop.reset();
