@@ -3,8 +3,9 @@
 // a time so that the scaled picture never leaves the cache; every buffer is reused. A frame that
 // says which rows changed costs only the bands they reach: the others keep their bytes from the
 // picture before, and the result is the same file a whole encode would make. The bands of a
-// large change are shared among a few threads, each encoding its own rows: the picture is ready
-// sooner for the same work.
+// large change are shared among a few threads, each encoding its own rows: on free cores the
+// picture is ready in a third of the time; on cores busy with other work, no sooner, and for
+// 8-17% more CPU than one thread.
 
 #include <cstdint>
 #include <memory>
