@@ -31,22 +31,22 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra) 
   return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+}  // namespace
+
+std::vector<char*> cStrings(std::vector<std::string>& texts) {
   std::vector<char*> result;
-  for (auto& t : texts) result.push_back(t.data());
+  for (auto& text : texts) result.push_back(text.data());
   result.push_back(nullptr);
   return result;
 }
-
-}  // namespace
 
 std::optional<pid_t> startQuiet(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<std::string>& extraEnvironment) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   auto env = environmentWith(extraEnvironment);
-  auto argp = pointers(argv);
-  auto envp = pointers(env);
+  auto argp = cStrings(argv);
+  auto envp = cStrings(env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -17,6 +17,10 @@ namespace vistrelo {
     const std::string& program, const std::vector<std::string>& args,
     const std::vector<std::string>& extraEnvironment = {});
 
+/// The texts as the array that posix_spawn and exec take: pointers to each, then a null one.
+/// It points into texts, which must outlive it unchanged.
+[[nodiscard]] std::vector<char*> cStrings(std::vector<std::string>& texts);
+
 /// startQuiet, then waits for the program; true exactly when it exited with status 0.
 [[nodiscard]] bool runQuiet(const std::string& program, const std::vector<std::string>& args,
                             const std::vector<std::string>& extraEnvironment = {});

@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/child_process.h"
 #include "server/backend/x11/screen.h"
 #include "server/capture/capturer.h"
 #include "server/capture/stream.h"
@@ -86,9 +87,7 @@ class Helper {
  public:
   explicit Helper(std::vector<std::string> args) {
     args.insert(args.begin(), "capture_load");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    auto argv = cStrings(args);
     if (posix_spawn(&pid_, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
   }
   ~Helper() {

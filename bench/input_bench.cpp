@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "server/backend/x11/events.h"
+#include "base/child_process.h"
 #include "base/crypto.h"
 #include "server/input/input_queue.h"
 #include "tests/support/tls_client.h"
@@ -108,9 +109,7 @@ class Server_ {
     auto program = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "vistrelo-server").string();
     std::vector<std::string> env{"HOME=" + home_.string(), "DISPLAY=" + xvfb().display(), "VISTRELO_SLEEP=1",
                                  "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    auto envp = cStrings(env);
     std::string port = std::to_string(port_);
     char* argv[] = {program.data(), port.data(), nullptr};
     posix_spawn_file_actions_t actions;

@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/child_process.h"
+#include "tests/support/output_lines.h"
 
 extern char** environ;
 
@@ -23,28 +24,8 @@ namespace vistrelo::test {
 
 class RecordedChild {
  public:
-  explicit RecordedChild(std::vector<std::string> command) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> args{"setpriv", "--pdeathsig", "KILL", "--"};
-    args.insert(args.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "setpriv", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    reader_ = std::thread([this, fd = fds[0]] { read(fd); });
-  }
-  ~RecordedChild() {
-    end();
-    reader_.join();
-  }
+  explicit RecordedChild(std::vector<std::string> command) : output_(start(std::move(command), pid_)) {}
+  ~RecordedChild() { end(); }
   RecordedChild(const RecordedChild&) = delete;
   RecordedChild& operator=(const RecordedChild&) = delete;
 
@@ -70,50 +51,33 @@ class RecordedChild {
   /// Waits for a line from the index `from` on that matches; its index, or none after the timeout.
   std::optional<std::size_t> waitForLine(const std::function<bool(const std::string&)>& matches, std::size_t from = 0,
                                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex_);
-    std::optional<std::size_t> found;
-    changed_.wait_for(lock, timeout, [&] {
-      for (auto i = from; i < lines_.size() && !found; ++i)
-        if (matches(lines_[i])) found = i;
-      return found || ended_;
-    });
-    return found;
+    return output_.waitFor(matches, from, timeout);
   }
 
   /// The lines so far.
-  [[nodiscard]] std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
+  [[nodiscard]] std::vector<std::string> lines() const { return output_.lines(); }
 
  private:
-  void read(int fd) {
-    std::string line;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
-      std::lock_guard lock(mutex_);
-      for (ssize_t i = 0; i < count; ++i) {
-        if (buffer[i] != '\n') {
-          line += buffer[i];
-          continue;
-        }
-        lines_.push_back(std::exchange(line, {}));
-      }
-      changed_.notify_all();
-    }
-    close(fd);
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
+  // Starts the command under setpriv, its standard output into a pipe; the pipe's reading end.
+  static int start(std::vector<std::string> command, pid_t& pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::vector<std::string> args{"setpriv", "--pdeathsig", "KILL", "--"};
+    args.insert(args.end(), command.begin(), command.end());
+    auto argv = cStrings(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, "setpriv", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    return fds[0];
   }
 
   pid_t pid_ = -1;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-  bool ended_ = false;
+  OutputLines output_;  // after pid_, which its start sets
 };
 
 }  // namespace vistrelo::test

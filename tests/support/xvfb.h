@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/child_process.h"
+
 extern char** environ;
 
 namespace vistrelo::test {
@@ -29,9 +31,7 @@ class Xvfb {
                                   screen, "-nolisten", "tcp", "-noreset", "+extension", "XTEST",
                                   "+extension", "DAMAGE", "+extension", "Composite"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    auto argv = cStrings(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

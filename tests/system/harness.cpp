@@ -12,6 +12,8 @@
 
 #include <random>
 
+#include "base/child_process.h"
+
 extern char** environ;
 
 namespace vistrelo::test {
@@ -80,35 +82,32 @@ std::vector<std::string> environmentFor(const std::filesystem::path& home, const
   return result;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (auto& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 }  // namespace
 
-ServerProcess::ServerProcess(const std::filesystem::path& home, Options options) {
+ServerProcess::ServerProcess(const std::filesystem::path& home, Options options)
+    : output_(start(home, options, pid_)) {}
+
+// Starts the server under setpriv, which ties the server's life to the test's, so a test that
+// dies leaves no server behind; its output and errors into one pipe, whose reading end it gives.
+int ServerProcess::start(const std::filesystem::path& home, const Options& options, pid_t& pid) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return;
-  // setpriv ties the server's life to the test's, so a test that dies leaves no server behind.
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   std::vector<std::string> argv{"setpriv", "--pdeathsig", "KILL", "--"};
   argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
   argv.push_back(VISTRELO_SERVER);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   auto env = environmentFor(home, options);
-  auto argvPointers = pointers(argv);
-  auto envPointers = pointers(env);
+  auto argvPointers = cStrings(argv);
+  auto envPointers = cStrings(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (posix_spawnp(&pid_, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data()) != 0) pid_ = -1;
+  if (posix_spawnp(&pid, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  reader_ = std::thread([this, fd = fds[0]] { readLines(fd); });
+  return fds[0];
 }
 
 ServerProcess::~ServerProcess() {
@@ -116,43 +115,13 @@ ServerProcess::~ServerProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (reader_.joinable()) reader_.join();
-}
-
-void ServerProcess::readLines(int fd) {
-  std::string partial;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) {
-    partial.append(chunk, static_cast<std::size_t>(n));
-    std::lock_guard lock(mutex_);
-    for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
-      lines_.push_back(partial.substr(0, end));
-      partial.erase(0, end + 1);
-    }
-    changed_.notify_all();
-  }
-  close(fd);
-  std::lock_guard lock(mutex_);
-  ended_ = true;
-  changed_.notify_all();
 }
 
 std::optional<std::string> ServerProcess::waitForLine(const std::function<bool(const std::string&)>& matches,
                                                       std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  std::size_t seen = 0;
-  std::optional<std::string> found;
-  changed_.wait_for(lock, timeout, [&] {
-    for (; seen < lines_.size(); ++seen) {
-      if (matches(lines_[seen])) {
-        found = lines_[seen];
-        return true;
-      }
-    }
-    return ended_;
-  });
-  return found;
+  auto found = output_.waitFor(matches, 0, timeout);
+  if (!found) return std::nullopt;
+  return output_.lines()[*found];
 }
 
 std::optional<std::string> ServerProcess::waitForLine(const std::string& exact, std::chrono::milliseconds timeout) {
@@ -170,19 +139,13 @@ bool ServerProcess::waitUntilListening(std::uint16_t port, std::chrono::millisec
     bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     if (accepted) return true;
-    {
-      std::lock_guard lock(mutex_);
-      if (ended_) return false;
-    }
+    if (output_.ended()) return false;
     std::this_thread::sleep_for(20ms);
   }
   return false;
 }
 
-std::vector<std::string> ServerProcess::lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
+std::vector<std::string> ServerProcess::lines() const { return output_.lines(); }
 
 void ServerProcess::signal(int number) const {
   if (pid_ > 0) kill(pid_, number);
@@ -200,8 +163,7 @@ std::optional<int> ServerProcess::wait(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(10ms);
   }
   // Every line the process wrote is read before its end is reported.
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, 2s, [this] { return ended_; });
+  output_.waitForEnd(2s);
   return status_;
 }
 

@@ -5,18 +5,15 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/output_lines.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tls_client.h"
 
@@ -59,15 +56,11 @@ class ServerProcess {
   [[nodiscard]] pid_t pid() const { return pid_; }
 
  private:
-  void readLines(int fd);
+  static int start(const std::filesystem::path& home, const Options& options, pid_t& pid);
 
   pid_t pid_ = -1;
   std::optional<int> status_;
-  std::thread reader_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-  bool ended_ = false;
+  OutputLines output_;  // after pid_, which its start sets
 };
 
 }  // namespace vistrelo::test

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/child_process.h"
 #include "base/crypto.h"
 #include "base/hex.h"
 #include "base/status_line.h"
@@ -181,13 +182,9 @@ PhoneRun runPhone(const std::filesystem::path& config, std::vector<std::string> 
   int input[2], output[2], errors[2];
   if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) return {};
   args.insert(args.begin(), VISTRELO_PHONE);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  auto argv = cStrings(args);
   std::vector<std::string> environment{"XDG_CONFIG_HOME=" + config.string(), "HOME=" + config.string()};
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  auto envp = cStrings(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -536,9 +533,7 @@ TEST(DeviceCommands, WithoutARunningServerTheCommandSaysSoAndSignalsNoOtherProgr
 
   const auto lock = (server.dataDir() / "server.lock").string();
   std::vector<std::string> args{"/usr/bin/flock", "--shared", "--no-fork", lock, "/bin/sleep", "60"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  auto argv = cStrings(args);
   pid_t holder = -1;
   ASSERT_EQ(posix_spawn(&holder, argv[0], nullptr, nullptr, argv.data(), environ), 0);
   const int probe = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
