@@ -8,17 +8,8 @@
 // Google Benchmark before Xlib, whose macros (None, Bool) would break it.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fcntl.h>
 
 #include <asio/post.hpp>
 #include <fstream>
@@ -26,14 +17,13 @@
 #include <thread>
 
 #include "server/backend/x11/events.h"
-#include "base/child_process.h"
 #include "base/crypto.h"
 #include "server/input/input_queue.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/tls_client.h"
 #include "tests/support/x_recorder.h"
 #include "tests/support/xvfb.h"
-
-extern char** environ;
+#include "tests/system/harness.h"
 
 namespace vistrelo {
 namespace {
@@ -97,53 +87,20 @@ void BM_MoveFromInputQueueToXClient(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveFromInputQueueToXClient)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The built server with a HOME of its own that trusts the bench's token.
-class Server_ {
- public:
-  Server_() {
-    home_ = std::filesystem::temp_directory_path() / ("vistrelo-input-bench-" + std::to_string(getpid()));
-    auto folder = home_ / ".local/share/vistrelo";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "trusted.json") << R"({")" << tHash(token) << R"(":"bench"})";
-    port_ = freePort();
-    auto program = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "vistrelo-server").string();
-    std::vector<std::string> env{"HOME=" + home_.string(), "DISPLAY=" + xvfb().display(), "VISTRELO_SLEEP=1",
-                                 "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
-    auto envp = cStrings(env);
-    std::string port = std::to_string(port_);
-    char* argv[] = {program.data(), port.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Server_() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
-  [[nodiscard]] std::uint16_t port() const { return port_; }
-  [[nodiscard]] bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+// A HOME whose data folder trusts the bench's token.
+const std::filesystem::path& trusting(const test::TempFolder& home) {
+  auto folder = home.path() / ".local/share/vistrelo";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "trusted.json") << R"({")" << tHash(token) << R"(":"bench"})";
+  return home.path();
+}
 
- private:
-  static std::uint16_t freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-  }
-
-  std::filesystem::path home_;
-  std::uint16_t port_ = 0;
-  pid_t pid_ = -1;
+// The built server on the bench's X server, with a HOME of its own that trusts the bench's token.
+struct TrustingServer {
+  test::TempFolder home;
+  std::uint16_t port = test::freePort();
+  test::ServerProcess process{trusting(home),
+                              {.args = {std::to_string(port)}, .environment = {{"DISPLAY", xvfb().display()}}}};
 };
 
 // Sends the command `depth` times in one write over a kept connection, then reads the answers;
@@ -161,23 +118,23 @@ int postInput(test::TlsClient& client, const std::string& body, int depth = 1) {
   return status;
 }
 
-std::unique_ptr<test::TlsClient> connectTo(const Server_& server) {
-  for (int attempt = 0; attempt < 200 && server.running(); ++attempt) {
-    auto client = std::make_unique<test::TlsClient>(server.port());
-    if (client->connected()) return client;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return nullptr;
+std::unique_ptr<test::TlsClient> connectTo(TrustingServer& server) {
+  if (!server.process.waitUntilListening(server.port)) return nullptr;
+  auto client = std::make_unique<test::TlsClient>(server.port);
+  return client->connected() ? std::move(client) : nullptr;
 }
 
 void BM_PostInputOverTls(benchmark::State& state) {
-  Server_ server;
+  TrustingServer server;
   auto client = connectTo(server);
   if (!client) return state.SkipWithError("the server did not come up");
   if (postInput(*client, R"({"t":"wake"})") != 204) return state.SkipWithError("the server does not take POST /input");
   int depth = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    if (postInput(*client, R"({"t":"scroll","dy":0})", depth) != 204) return state.SkipWithError("an answer was not 204");
+    // A 429 says the input backlog was full: its thread fell behind, as on a busy machine.
+    if (int status = postInput(*client, R"({"t":"scroll","dy":0})", depth); status != 204) {
+      return state.SkipWithError(("an answer was " + std::to_string(status) + ", not 204").c_str());
+    }
   }
   state.SetItemsProcessed(state.iterations() * depth);
 }
@@ -185,7 +142,7 @@ void BM_PostInputOverTls(benchmark::State& state) {
 BENCHMARK(BM_PostInputOverTls)->ArgName("in_flight")->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond)->MinTime(2)->UseRealTime();
 
 void BM_MoveFromTlsClientToXClient(benchmark::State& state) {
-  Server_ server;
+  TrustingServer server;
   test::XRecorder recorder(xvfb().display());
   auto client = connectTo(server);
   if (!client || !recorder.ok()) return state.SkipWithError("the server did not come up");
