@@ -13,33 +13,9 @@
 #include "base/crypto.h"
 #include "server/network/connection.h"
 #include "server/network/http_parser.h"
+#include "tests/fuzz/fuzz_answer.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_transport.h"
-
-namespace vistrelo {
-namespace {
-
-struct Answer {
-  int status = 0;
-  bool closes = false;
-};
-
-// The status and Connection header of a response, checking its framing.
-Answer frame(const std::string& message) {
-  FUZZ_CHECK(message.starts_with("HTTP/1.1 ") && message.size() > 12);
-  const std::size_t headEnd = message.find("\r\n\r\n");
-  FUZZ_CHECK(headEnd != std::string::npos);
-  const std::string head = message.substr(0, headEnd + 2);
-  const std::size_t length = head.find("\r\nContent-Length: ");
-  FUZZ_CHECK(length != std::string::npos);
-  FUZZ_CHECK(std::stoul(head.substr(length + 18)) == message.size() - headEnd - 4);
-  const bool closes = head.find("\r\nConnection: close\r\n") != std::string::npos;
-  FUZZ_CHECK(closes != (head.find("\r\nConnection: keep-alive\r\n") != std::string::npos));
-  return {std::stoi(message.substr(9, 3)), closes};
-}
-
-}  // namespace
-}  // namespace vistrelo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vistrelo;
@@ -64,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(connection->sent.size() == answered || connection->sent.size() == answered + 1);
     if (connection->sent.size() > answered) {
       FUZZ_CHECK(!last.closes);  // nothing after an answer that closes
-      last = frame(connection->sent[answered++]);
+      last = checkedAnswer(connection->sent[answered++]);
       connection->sendDone();
     } else if (connection->reading() && delivered < stream.size()) {
       const std::string_view piece = stream.substr(delivered, readSize);

@@ -24,6 +24,7 @@
 #include "server/pairing/commitment.h"
 #include "server/pairing/pair_route.h"
 #include "server/pairing/pairing_window.h"
+#include "tests/fuzz/fuzz_answer.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fake_transport.h"
 #include "tests/support/hand_clock.h"
@@ -123,10 +124,10 @@ class Bench {
     connection->deliver("POST " + path + " HTTP/1.1\r\nHost: 10.0.0.1:8080\r\nConnection: close\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body);
     FUZZ_CHECK(connection->sent.size() == 1);
-    const std::string& message = connection->sent.front();
-    Reply reply{std::stoi(message.substr(9, 3)), json()};
-    const std::string text = message.substr(message.find("\r\n\r\n") + 4);
-    if (!text.empty()) reply.body = json::parse(text, nullptr, false);
+    const Answer answer = checkedAnswer(connection->sent.front());
+    FUZZ_CHECK(answer.closes);  // as the request asked
+    Reply reply{answer.status, json()};
+    if (!answer.body.empty()) reply.body = json::parse(answer.body, nullptr, false);
     connection->sendDone();
     q.poll();  // the closed connection leaves the table on a later turn
     q.restart();
