@@ -43,7 +43,6 @@ CurtainView::CurtainView(const QRect& frame)
   symbol->setPixmap(tintedIcon(QStringLiteral("system-lock-screen"), QStringLiteral(":/icons/lock.svg"),
                                kSymbolSize, kDimWhite, devicePixelRatioF()));
   symbol->setAlignment(Qt::AlignHCenter);
-  symbol->setAccessibleName(QStringLiteral("Lock"));
 
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(kSpacing);

@@ -207,7 +207,7 @@ TEST_F(Curtain, CoversTheScreenWhileThePhoneStillSeesTheDesktop) {
   EXPECT_TRUE(near(uncovered.pixelColor(uncovered.width() / 2, uncovered.height() / 5), desktop));
 }
 
-TEST_F(Curtain, ItsTextsAndItsSymbolHaveAccessibleNames) {
+TEST_F(Curtain, ItsTextsHaveAccessibleNamesAndItsSymbolNone) {
   askForCurtain(true);
   ASSERT_TRUE(waitUntil([&] { return host->curtainOn(); }));
   screenUntil("curtain-accessible", Qt::black);
@@ -223,7 +223,8 @@ TEST_F(Curtain, ItsTextsAndItsSymbolHaveAccessibleNames) {
   EXPECT_TRUE(lines.contains("|Vistrelo privacy curtain\n")) << lines.toStdString();
   EXPECT_TRUE(lines.contains("label|Remote session active")) << lines.toStdString();
   EXPECT_TRUE(lines.contains("label|Click the Vistrelo icon in the system tray to show the screen.")) << lines.toStdString();
-  EXPECT_TRUE(lines.contains("image|Lock\n")) << lines.toStdString();
+  // The lock only decorates the title, so a screen reader passes over it.
+  EXPECT_TRUE(lines.contains("image|\n")) << lines.toStdString();
 }
 
 // The curtain's windows, as the app holds them.
