@@ -5,13 +5,10 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/ip/v6_only.hpp>
-#include <asio/post.hpp>
-#include <asio/ssl.hpp>
+#include <asio/ssl/context.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/write.hpp>
-#include <deque>
 
-#include "server/network/http_parser.h"
+#include "server/network/tls_connection.h"
 
 namespace vistrelo {
 namespace {
@@ -39,98 +36,6 @@ void tuneSocket(Tcp::socket& socket) {
   setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentLimit, sizeof unsentLimit);
 }
 
-class AsioConnection : public Connection, public std::enable_shared_from_this<AsioConnection> {
- public:
-  AsioConnection(Tcp::socket socket, asio::ssl::context& tls) : stream_(std::move(socket), tls) {}
-
-  std::optional<std::string> remoteHost() const override {
-    std::error_code error;
-    auto endpoint = stream_.lowest_layer().remote_endpoint(error);
-    if (error) return std::nullopt;
-    auto address = endpoint.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-      return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    }
-    return address.to_string();
-  }
-
-  void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
-
-  void start() override {}
-
-  void receive(std::size_t, std::size_t maximum, ReceiveHandler handler) override {
-    if (!handshaken_) {
-      stream_.async_handshake(asio::ssl::stream_base::server,
-                              [self = shared_from_this(), maximum, handler = std::move(handler)](std::error_code error) mutable {
-                                self->handshaken_ = !error;
-                                if (error) return self->completeReceive(0, error, handler);
-                                self->receive(1, maximum, std::move(handler));
-                              });
-      return;
-    }
-    readBuffer_.resize(std::min(maximum, maxReq));
-    stream_.async_read_some(asio::buffer(readBuffer_),
-                            [self = shared_from_this(), handler = std::move(handler)](std::error_code error, std::size_t n) {
-                              self->completeReceive(n, error, handler);
-                            });
-  }
-
-  void send(std::vector<Chunk> pieces, SendHandler handler) override {
-    writes_.push_back({std::move(pieces), std::move(handler)});
-    if (writes_.size() == 1) writeNext();
-  }
-
-  void cancel() override {
-    std::error_code ignored;
-    stream_.lowest_layer().close(ignored);
-    report(State::cancelled);
-  }
-
- private:
-  struct Write {
-    std::vector<Chunk> pieces;
-    SendHandler handler;
-  };
-
-  void completeReceive(std::size_t n, std::error_code error, const ReceiveHandler& handler) {
-    // A peer that closes without a TLS close_notify has still just finished sending.
-    bool finished = error == asio::error::eof || error == asio::ssl::error::stream_truncated;
-    if (finished) error = {};
-    if (error && error != asio::error::operation_aborted) report(State::failed);
-    handler(std::string_view(readBuffer_.data(), n), finished, error);
-  }
-
-  // One write at a time on the TLS stream, in the order they were asked for.
-  void writeNext() {
-    std::vector<asio::const_buffer> buffers;
-    for (const auto& piece : writes_.front().pieces) buffers.push_back(asio::buffer(*piece));
-    asio::async_write(stream_, buffers, [self = shared_from_this()](std::error_code error, std::size_t) {
-      auto done = std::move(self->writes_.front());
-      self->writes_.pop_front();
-      if (error && error != asio::error::operation_aborted) self->report(State::failed);
-      // The next write starts before the handler runs, since the handler may queue one itself.
-      if (!self->writes_.empty()) self->writeNext();
-      done.handler(error);
-    });
-  }
-
-  // The state handler hears of the end once, on a later turn of q, never inside the caller.
-  void report(State state) {
-    if (ended_) return;
-    ended_ = true;
-    asio::post(stream_.get_executor(), [self = shared_from_this(), state] {
-      if (self->stateHandler_) std::exchange(self->stateHandler_, nullptr)(state);
-    });
-  }
-
-  asio::ssl::stream<Tcp::socket> stream_;
-  std::string readBuffer_;
-  std::deque<Write> writes_;
-  StateHandler stateHandler_;
-  bool handshaken_ = false;
-  bool ended_ = false;
-};
-
 class AsioListener : public Listener {
  public:
   AsioListener(asio::io_context& q, Tcp::acceptor acceptor, asio::ssl::context tls)
@@ -149,7 +54,7 @@ class AsioListener : public Listener {
     acceptor_.async_accept([this](std::error_code error, Tcp::socket socket) {
       if (error) return acceptFailed(error);
       tuneSocket(socket);
-      onConnection_(std::make_shared<AsioConnection>(std::move(socket), tls_));
+      if (auto connection = makeTlsConnection(std::move(socket), tls_.native_handle())) onConnection_(std::move(connection));
       accept();
     });
   }
@@ -192,6 +97,12 @@ std::optional<asio::ssl::context> tlsContext(const TlsIdentity& identity) {
   if (SSL_CTX_set_ciphersuites(native, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256") != 1)
     return std::nullopt;
   SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE);
+  // Where the kernel offers TLS, it encrypts the records as it sends them: no copy through
+  // OpenSSL's buffer, and no cipher set-up per record. Elsewhere OpenSSL goes on by itself.
+  SSL_CTX_set_options(native, SSL_OP_ENABLE_KTLS);
+  // A phone that closes without a close_notify has still finished sending; every message it
+  // sends is framed by its own length, so a cut-off one is seen as incomplete anyway.
+  SSL_CTX_set_options(native, SSL_OP_IGNORE_UNEXPECTED_EOF);
   // Phones resume with stateless tickets; a server-side cache would only grow with every
   // handshake.
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,11 @@ class RemoteDesktop : public ::testing::Test {
                                     .environment = {{"DISPLAY", display},
                                                     {"ASAN_OPTIONS", std::string(asan ? asan : "") + smallHold}}});
     ASSERT_TRUE(server->waitUntilListening(port));
+  }
+
+  // Asks for the stream as the trusted phone.
+  bool subscribe(TlsClient& viewer) {
+    return viewer.send(requestText("GET", "/stream", {{"Authorization", "Bearer " + token}}));
   }
 
   std::optional<Response> post(TlsClient& client, const nlohmann::json& command, bool authorised = true) {
@@ -184,11 +190,21 @@ class Noise {
 
   void paint() {
     for (auto& pixel : pixels_) pixel = random_();
+    put();
+  }
+
+  /// One colour all over, 0xRRGGBB.
+  void fill(std::uint32_t colour) {
+    std::fill(pixels_.begin(), pixels_.end(), colour);
+    put();
+  }
+
+ private:
+  void put() {
     XPutImage(display_, window_, DefaultGC(display_, DefaultScreen(display_)), image_, 0, 0, 0, 0, width, height);
     XSync(display_, False);
   }
 
- private:
   static constexpr unsigned width = 1600, height = 900;
   Display* display_;
   Window window_ = 0;
@@ -234,6 +250,145 @@ TEST_F(RemoteDesktop, AViewerThatStopsReadingHasLessThanAPartUnsent) {
   }
   EXPECT_EQ(held, 20);
   EXPECT_LT(most, part / 2) << "a part is " << part << " bytes";
+}
+
+// The pictures of a viewer's stream, each taken whole from the bytes as they come.
+class Parts {
+ public:
+  explicit Parts(TlsClient& viewer) : viewer_(viewer) {}
+
+  /// The next whole picture, or none when none comes in time.
+  std::optional<std::string> next(std::chrono::milliseconds timeout = 10s) {
+    for (auto deadline = std::chrono::steady_clock::now() + timeout;;) {
+      if (auto part = take()) return part;
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      bytes_ += viewer_.readSome(1 << 20, 200ms);
+    }
+  }
+
+ private:
+  std::optional<std::string> take() {
+    auto length = bytes_.find("Content-Length: ");
+    auto body = bytes_.find("\r\n\r\n", length);
+    if (length == std::string::npos || body == std::string::npos) return std::nullopt;
+    auto size = std::stoul(bytes_.substr(length + 16));
+    body += 4;
+    if (bytes_.size() < body + size + 2) return std::nullopt;
+    auto part = bytes_.substr(body, size);
+    EXPECT_EQ(bytes_.substr(body + size, 2), "\r\n");
+    bytes_.erase(0, body + size + 2);
+    return part;
+  }
+
+  TlsClient& viewer_;
+  std::string bytes_;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::uint32_t centre = 0;  // 0xRRGGBB
+};
+
+// The whole picture decoded, or none when a decoder refuses it.
+std::optional<Picture> decode(const std::string& jpeg) {
+  tjhandle decoder = tjInitDecompress();
+  Picture picture;
+  int subsampling = 0, colorspace = 0;
+  auto bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+  std::vector<unsigned char> rgb;
+  bool decoded = tjDecompressHeader3(decoder, bytes, jpeg.size(), &picture.width, &picture.height, &subsampling, &colorspace) == 0;
+  if (decoded) {
+    rgb.resize(std::size_t(picture.width) * picture.height * 3);
+    decoded = tjDecompress2(decoder, bytes, jpeg.size(), rgb.data(), picture.width, 0, picture.height, TJPF_RGB, 0) == 0;
+  }
+  tjDestroy(decoder);
+  if (!decoded) return std::nullopt;
+  const auto* centre = &rgb[(std::size_t(picture.height / 2) * picture.width + picture.width / 2) * 3];
+  picture.centre = std::uint32_t{centre[0]} << 16 | std::uint32_t{centre[1]} << 8 | centre[2];
+  return picture;
+}
+
+bool isRed(std::uint32_t colour) { return (colour >> 16) > 200 && (colour >> 8 & 0xff) < 60 && (colour & 0xff) < 60; }
+
+// Pictures of fresh noise are the largest parts, many TLS records each: every one of them must
+// reach the viewer whole and decode to the whole screen.
+TEST_F(RemoteDesktop, AViewerDecodesEveryPartOfAChangingScreen) {
+  Noise noise(display);
+  TlsClient viewer(port);
+  ASSERT_TRUE(subscribe(viewer));
+  Parts parts(viewer);
+  for (int i = 0; i < 10; ++i) {
+    noise.paint();
+    auto part = parts.next();
+    ASSERT_TRUE(part) << "part " << i;
+    auto picture = decode(*part);
+    ASSERT_TRUE(picture) << "part " << i << " of " << part->size() << " bytes";
+    EXPECT_EQ(std::pair(picture->width, picture->height), std::pair(1600, 900));
+  }
+}
+
+// A phone that falls behind gets the screen as it is when it catches up, not every picture it
+// missed: while it reads nothing, at most the part on its way waits for it.
+TEST_F(RemoteDesktop, AViewerThatFallsBehindSkipsToTheCurrentPicture) {
+  Noise noise(display);
+  noise.paint();
+  TlsClient viewer(port);
+  ASSERT_TRUE(subscribe(viewer));
+  Parts parts(viewer);
+  ASSERT_TRUE(parts.next());
+  int painted = 0;  // some 30 a second reach the stream, a new picture each
+  for (auto until = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < until; ++painted)
+    noise.paint();
+  noise.fill(0xff0000);
+  int old = 0;
+  for (;;) {
+    auto part = parts.next();
+    ASSERT_TRUE(part) << "the current picture never came";
+    auto picture = decode(*part);
+    ASSERT_TRUE(picture);
+    if (isRed(picture->centre)) break;
+    ++old;
+  }
+  EXPECT_LE(old, 3) << painted << " pictures painted while the viewer read nothing";
+}
+
+// Descriptors the process has open.
+long openDescriptors(pid_t pid) {
+  auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
+
+// Phones that go away in the middle of a picture, reading or not, leave nothing behind, and the
+// viewer that stays goes on seeing the screen.
+TEST_F(RemoteDesktop, ViewersThatVanishMidPartAreCleanedUp) {
+  Noise noise(display);
+  noise.paint();
+  TlsClient stays(port);
+  ASSERT_TRUE(subscribe(stays));
+  Parts parts(stays);
+  ASSERT_TRUE(parts.next());
+  const long before = openDescriptors(server->pid());
+  for (int i = 0; i < 8; ++i) {
+    TlsClient vanishing(port);
+    ASSERT_TRUE(subscribe(vanishing));
+    noise.paint();
+    // Half read into a part and go; the others go once the server waits for them to read.
+    ASSERT_FALSE(vanishing.readSome(i % 2 ? 100'000 : 200, 5s).empty());
+    ASSERT_TRUE(parts.next());
+  }
+  auto settled = [&] { return openDescriptors(server->pid()) == before; };
+  for (auto until = std::chrono::steady_clock::now() + 10s; !settled() && std::chrono::steady_clock::now() < until;) {
+    noise.paint();  // a part for every viewer, so a write finds the ones gone
+    parts.next(200ms);
+  }
+  EXPECT_EQ(openDescriptors(server->pid()), before);
+  noise.fill(0xff0000);
+  for (int i = 0; i < 5; ++i) {
+    auto part = parts.next();
+    ASSERT_TRUE(part);
+    if (isRed(decode(*part).value_or(Picture{}).centre)) return;
+  }
+  ADD_FAILURE() << "the viewer that stayed never saw the screen change";
 }
 
 TEST_F(RemoteDesktop, StreamAndInputNeedATrustedToken) {

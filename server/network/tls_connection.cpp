@@ -1,0 +1,215 @@
+#include "server/network/tls_connection.h"
+
+#include <openssl/err.h>
+
+#include <asio/post.hpp>
+#include <asio/ssl/error.hpp>
+#include <cerrno>
+#include <deque>
+
+#include "server/network/http_parser.h"
+#include "server/network/outgoing.h"
+
+namespace vistrelo {
+namespace {
+
+using Tcp = asio::ip::tcp;
+
+struct SslFree {
+  void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
+// What one call into OpenSSL came to.
+enum class Turn { done, wantRead, wantWrite, ended, failed };
+
+// Runs one call with the error queue and errno cleared, so that what they hold afterwards is its
+// own, and says what it came to.
+template <typename Call>
+Turn attempt(SSL* ssl, Call call, std::error_code& error) {
+  ERR_clear_error();
+  errno = 0;
+  int result = call();
+  if (result == 1) return Turn::done;
+  switch (SSL_get_error(ssl, result)) {
+    case SSL_ERROR_WANT_READ: return Turn::wantRead;
+    case SSL_ERROR_WANT_WRITE: return Turn::wantWrite;
+    // A close_notify, or (as the context asks) the end of the connection without one.
+    case SSL_ERROR_ZERO_RETURN: return Turn::ended;
+    case SSL_ERROR_SYSCALL:
+      error = errno != 0 ? std::error_code(errno, std::system_category()) : asio::error::connection_reset;
+      return Turn::failed;
+    default:
+      error = std::error_code(static_cast<int>(ERR_get_error()), asio::error::get_ssl_category());
+      return Turn::failed;
+  }
+}
+
+class TlsConnection final : public Connection, public std::enable_shared_from_this<TlsConnection> {
+ public:
+  TlsConnection(Tcp::socket socket, SSL* ssl) : socket_(std::move(socket)), ssl_(ssl) {}
+
+  std::optional<std::string> remoteHost() const override {
+    std::error_code error;
+    auto endpoint = socket_.remote_endpoint(error);
+    if (error) return std::nullopt;
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+      return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    return address.to_string();
+  }
+
+  void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
+
+  void start() override {}
+
+  void receive(std::size_t, std::size_t maximum, ReceiveHandler handler) override {
+    readBuffer_.resize(std::min(maximum, maxReq));
+    reader_ = std::move(handler);
+    handshaken_ ? read() : handshake();
+  }
+
+  void send(std::vector<Chunk> pieces, SendHandler handler) override {
+    writes_.push_back({Outgoing(std::move(pieces)), std::move(handler)});
+    if (writes_.size() == 1 && handshaken_) write();
+  }
+
+  void cancel() override {
+    std::error_code ignored;
+    socket_.close(ignored);
+    report(State::cancelled);
+  }
+
+ private:
+  struct Write {
+    Outgoing message;
+    SendHandler handler;
+  };
+
+  // Calls back once the socket is ready; a closed socket's waits end with operation_aborted.
+  void await(Tcp::socket::wait_type what, void (TlsConnection::*then)(), void (TlsConnection::*stop)(std::error_code)) {
+    socket_.async_wait(what, [self = shared_from_this(), then, stop](std::error_code error) {
+      if (error || !self->socket_.is_open()) return (self.get()->*stop)(error ? error : asio::error::operation_aborted);
+      (self.get()->*then)();
+    });
+  }
+
+  // A closed socket's descriptor may already belong to another connection: OpenSSL must not
+  // touch it again.
+  [[nodiscard]] bool open() const { return socket_.is_open(); }
+
+  void handshake() {
+    if (!open()) return failHandshake(asio::error::bad_descriptor);
+    std::error_code error;
+    switch (attempt(ssl_.get(), [&] { return SSL_do_handshake(ssl_.get()); }, error)) {
+      case Turn::done:
+        handshaken_ = true;
+        if (!writes_.empty()) write();
+        return read();
+      case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsConnection::handshake, &TlsConnection::failHandshake);
+      case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsConnection::handshake, &TlsConnection::failHandshake);
+      case Turn::ended: return failHandshake(asio::error::eof);
+      case Turn::failed: return failHandshake(error);
+    }
+  }
+
+  // Messages waiting for the handshake fail with it.
+  void failHandshake(std::error_code error) {
+    if (!writes_.empty()) failWrites(error);
+    failRead(error);
+  }
+
+  void read() {
+    if (!open()) return failRead(asio::error::bad_descriptor);
+    std::size_t n = 0;
+    std::error_code error;
+    switch (attempt(ssl_.get(), [&] { return SSL_read_ex(ssl_.get(), readBuffer_.data(), readBuffer_.size(), &n); }, error)) {
+      case Turn::done: return completeRead(n, false, {});
+      case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsConnection::read, &TlsConnection::failRead);
+      case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsConnection::read, &TlsConnection::failRead);
+      case Turn::ended: return completeRead(0, true, {});
+      case Turn::failed: return failRead(error);
+    }
+  }
+
+  void failRead(std::error_code error) {
+    if (error == asio::error::eof) return completeRead(0, true, {});
+    if (error != asio::error::operation_aborted) report(State::failed);
+    completeRead(0, false, error);
+  }
+
+  // Handlers run on a later turn of q, never inside the call that asked for them.
+  void completeRead(std::size_t n, bool finished, std::error_code error) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), n, finished, error] {
+      auto handler = std::exchange(self->reader_, nullptr);
+      if (handler) handler(std::string_view(self->readBuffer_.data(), n), finished, error);
+    });
+  }
+
+  // Hands the front message to TLS until it is all in the kernel or the socket is full; the
+  // socket counts as writable only while little of it is unsent, so this runs again as the
+  // peer takes the bytes.
+  void write() {
+    auto& message = writes_.front().message;
+    while (!message.done()) {
+      if (!open()) return failWrites(asio::error::bad_descriptor);
+      auto bytes = message.next();
+      std::size_t n = 0;
+      std::error_code error;
+      switch (attempt(ssl_.get(), [&] { return SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &n); }, error)) {
+        case Turn::done:
+          message.take();
+          continue;
+        case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsConnection::write, &TlsConnection::failWrites);
+        case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsConnection::write, &TlsConnection::failWrites);
+        case Turn::ended: return failWrites(asio::error::eof);
+        case Turn::failed: return failWrites(error);
+      }
+    }
+    auto done = std::move(writes_.front());
+    writes_.pop_front();
+    // The next write starts before the handler runs, since the handler may queue one itself.
+    if (!writes_.empty()) write();
+    asio::post(socket_.get_executor(), [handler = std::move(done.handler)] { handler({}); });
+  }
+
+  // Every message not yet sent fails, in the order they were asked for.
+  void failWrites(std::error_code error) {
+    if (error != asio::error::operation_aborted) report(State::failed);
+    for (auto& pending : std::exchange(writes_, {})) {
+      asio::post(socket_.get_executor(), [handler = std::move(pending.handler), error] { handler(error); });
+    }
+  }
+
+  // The state handler hears of the end once, on a later turn of q, never inside the caller.
+  void report(State state) {
+    if (ended_) return;
+    ended_ = true;
+    asio::post(socket_.get_executor(), [self = shared_from_this(), state] {
+      if (self->stateHandler_) std::exchange(self->stateHandler_, nullptr)(state);
+    });
+  }
+
+  Tcp::socket socket_;
+  std::unique_ptr<SSL, SslFree> ssl_;
+  std::string readBuffer_;
+  ReceiveHandler reader_;
+  std::deque<Write> writes_;
+  StateHandler stateHandler_;
+  bool handshaken_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<Connection> makeTlsConnection(Tcp::socket socket, SSL_CTX* tls) {
+  std::error_code error;
+  socket.non_blocking(true, error);
+  if (error) return nullptr;
+  std::unique_ptr<SSL, SslFree> ssl(SSL_new(tls));
+  if (!ssl || SSL_set_fd(ssl.get(), socket.native_handle()) != 1) return nullptr;
+  SSL_set_accept_state(ssl.get());
+  return std::make_shared<TlsConnection>(std::move(socket), ssl.release());
+}
+
+}  // namespace vistrelo
