@@ -9,14 +9,14 @@ Outgoing::Outgoing(std::vector<Chunk> pieces) : pieces_(std::move(pieces)) {
   skipEmpty();
 }
 
-std::string_view Outgoing::next() {
+std::string_view Outgoing::next(std::size_t most) {
   if (done()) return {};
   if (span_ != 0) return gathered_.empty() ? std::string_view(*pieces_[piece_]).substr(offset_, span_) : gathered_;
   std::string_view piece = *pieces_[piece_];
   auto left = piece.size() - offset_;
   bool last = std::all_of(pieces_.begin() + piece_ + 1, pieces_.end(), [](const Chunk& rest) { return rest->empty(); });
   if (left >= tlsRecord || last) {
-    span_ = last ? left : left - left % tlsRecord;
+    span_ = std::min(last ? left : left - left % tlsRecord, std::max(most - most % tlsRecord, tlsRecord));
     return piece.substr(offset_, span_);
   }
   // The tail of a piece and the start of what follows: one record, as full as the rest allows.

@@ -21,9 +21,10 @@ class Outgoing {
 
   /// Whether every byte has been handed over.
   [[nodiscard]] bool done() const { return piece_ == pieces_.size(); }
-  /// The next bytes to hand over: whole records of one piece where it has them, else up to one
-  /// record gathered across the pieces. The same bytes until taken.
-  [[nodiscard]] std::string_view next();
+  /// The next bytes to hand over: whole records of one piece where it has them (at most `most`,
+  /// a whole number of records), or the rest of the last piece, else up to one record gathered
+  /// across the pieces. The same bytes until taken.
+  [[nodiscard]] std::string_view next(std::size_t most = std::string_view::npos);
   /// The bytes next() gave are handed over.
   void take();
 

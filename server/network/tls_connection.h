@@ -1,7 +1,8 @@
 #pragma once
-// A connection whose TLS runs on the socket itself: OpenSSL reads and writes the descriptor, and
-// the loop only says when it is readable or writable. A record goes from the caller's bytes,
-// encrypted once, straight into the kernel, or the kernel encrypts it where it offers TLS.
+// A connection whose TLS runs on the socket itself: OpenSSL reads the descriptor, and the loop
+// only says when it is readable or writable. Records are sealed from the caller's bytes a few
+// at a time and sent in one call each while the socket is writable, or, where the kernel offers
+// TLS, OpenSSL hands the kernel the plaintext to seal as it sends.
 
 #include <openssl/ssl.h>
 

@@ -15,12 +15,13 @@ struct Handed {
 };
 
 // Hands the whole message over, asking for each span twice as a retried write does.
-Handed handOver(const std::vector<Chunk>& pieces) {
+Handed handOver(const std::vector<Chunk>& pieces, std::size_t most) {
   Outgoing message(pieces);
   Handed handed;
   while (!message.done()) {
-    auto span = message.next();
-    EXPECT_EQ(message.next().data(), span.data());
+    auto span = message.next(most);
+    EXPECT_EQ(message.next(most).data(), span.data());
+    EXPECT_LE(span.size(), std::max(most, tlsRecord));
     EXPECT_FALSE(span.empty());
     handed.bytes.append(span);
     handed.spans.push_back(span.size());
@@ -46,6 +47,7 @@ TEST(Outgoing, HandsEveryByteOnceInFullRecordsCopyingOnlyTheSeams) {
     const char* name;
     std::vector<std::size_t> sizes;
     std::size_t mostCopied;
+    std::size_t most = std::string_view::npos;  // bytes handed over at a time
   };
   const Case cases[] = {
       {"a stream part: head, picture, end", {62, 171'234, 2}, 2 * record},
@@ -58,6 +60,9 @@ TEST(Outgoing, HandsEveryByteOnceInFullRecordsCopyingOnlyTheSeams) {
       {"two pictures back to back", {100'000, 100'000}, 2 * record},
       {"nothing at all", {}, 0},
       {"only empty pieces", {0, 0}, 0},
+      {"a stream part four records at a time", {62, 171'234, 2}, 2 * record, 4 * record},
+      {"a last piece longer than the most at a time", {9 * record + 5}, 0, 4 * record},
+      {"less than a record at a time is a record", {3 * record}, 0, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +72,7 @@ TEST(Outgoing, HandsEveryByteOnceInFullRecordsCopyingOnlyTheSeams) {
       pieces.push_back(piece(c.sizes[i], static_cast<char>('a' + i)));
       whole += *pieces.back();
     }
-    auto handed = handOver(pieces);
+    auto handed = handOver(pieces, c.most);
     EXPECT_EQ(handed.bytes, whole);
     // Full records except the last: as few records as the message's size allows.
     for (std::size_t i = 0; i + 1 < handed.spans.size(); ++i) EXPECT_EQ(handed.spans[i] % record, 0u) << "span " << i;
