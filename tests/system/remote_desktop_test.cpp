@@ -13,6 +13,7 @@
 
 #include "base/crypto.h"
 #include "base/status_line.h"
+#include "tests/support/unsent.h"
 #include "tests/support/x_resources.h"
 #include "tests/support/xvfb.h"
 #include "tests/system/harness.h"
@@ -213,20 +214,6 @@ class Noise {
   std::minstd_rand random_;
 };
 
-// What the kernel holds unsent on the server's side of its one connection, as ss reports it.
-std::optional<long> unsentFrom(std::uint16_t port) {
-  auto command = "ss -tinH state established '( sport = :" + std::to_string(port) + " )'";
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-  }
-  if (text.empty()) return std::nullopt;
-  auto at = text.find("notsent:");
-  return at == std::string::npos ? 0 : std::stol(text.substr(at + 8));
-}
-
 // A phone on a slow link falls behind by what waits for it: the server's part on its way, and
 // what the kernel holds unsent. That stays a fraction of a part, however long the phone lags.
 TEST_F(RemoteDesktop, AViewerThatStopsReadingHasLessThanAPartUnsent) {
@@ -244,9 +231,9 @@ TEST_F(RemoteDesktop, AViewerThatStopsReadingHasLessThanAPartUnsent) {
   for (auto deadline = std::chrono::steady_clock::now() + 20s; held < 20 && std::chrono::steady_clock::now() < deadline;) {
     noise.paint();
     auto unsent = unsentFrom(port);
-    ASSERT_TRUE(unsent);
-    most = std::max(most, *unsent);
-    held += *unsent > 0;
+    ASSERT_EQ(unsent.size(), 1u);
+    most = std::max(most, unsent.front());
+    held += unsent.front() > 0;
   }
   EXPECT_EQ(held, 20);
   EXPECT_LT(most, part / 2) << "a part is " << part << " bytes";
