@@ -2,18 +2,23 @@
 # Capture and streaming on private Xvfb screens whose whole picture keeps changing: CPU per
 # frame of our grab + scale + encode against the grab plus TurboJPEG alone (the limit) and
 # against ffmpeg's x11grab encoding MJPEG; CPU on a still screen; change-to-first-byte latency
-# at a loopback viewer; and 1, 8 and 32 viewers, with one more that never reads.
+# at a loopback viewer; 1, 8 and 32 viewers, with one more that never reads; 32 viewers over the
+# server's own TLS against the cipher alone; a new viewer's first part; a phone behind a slow link.
 #
 #   bench/capture_bench.sh [BUILD_DIR]     (default build/)
 #
 # VISTRELO_BENCH_SECONDS (default 4) sets each run's length, VISTRELO_BENCH_CHANGES (default
-# 200) the latency sample. CPU times leave out the threads that stand in for the user and the
+# 200) the latency sample, VISTRELO_BENCH_TRIALS (30) the new viewers, VISTRELO_BENCH_SLOW_CHANGES
+# (20) the changes the phone behind a slow link sees; that phone needs root, for its network
+# namespace. CPU times leave out the threads that stand in for the user and the
 # phones, and the X server, whose own work for our grabs has a column of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 seconds=${VISTRELO_BENCH_SECONDS:-4}
 changes=${VISTRELO_BENCH_CHANGES:-200}
+trials=${VISTRELO_BENCH_TRIALS:-30}
+slow_changes=${VISTRELO_BENCH_SLOW_CHANGES:-20}
 
 source "$root/bench/common.sh"
 build_targets capture_load
@@ -97,6 +102,13 @@ for screen in plain hidpi; do
     -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$line" frames)" 'BEGIN { print (s - p) / f }')" \
     -v w="${!whole}" 'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %11.0f%%\n", l, o, x, o + x, (o + x) * 100 / w }'
 done
+# The pointer moving alone over a still screen, drawn into the stream, measured the same way.
+painting=$(x_cpu_during "$plain_pid" run "$plain" paintpointer "$seconds")
+streaming=$(x_cpu_during "$plain_pid" run "$plain" pointer "$seconds")
+pointer=$(cat "$work/out")
+awk -v o="$(value "$pointer" ms_per_frame)" -v w="$whole_plain" \
+  -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$pointer" frames)" 'BEGIN { print (s - p) / f }')" \
+  'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %11.0f%%\n", "pointer moving alone, 1600x900", o, x, o + x, (o + x) * 100 / w }'
 
 printf '\n%-34s %12s %12s %12s %12s\n' "against ffmpeg x11grab mjpeg" "ffmpeg ms" "ours ms" "ffmpeg/ours" "KiB ff/ours"
 read -r ff_ms ff_kib < <(ffmpeg_frame "$plain" 1600x900 1600:900)
@@ -126,7 +138,55 @@ for viewers in 1 8 32 "32 stalled"; do
     -v r="$(value "$out" rss_mib)" -v g="$(value "$out" rss_growth_mib)" \
     'BEGIN { sub(/ stalled/, "", l); printf "%-34s %12.1f %12.1f %11.1f%% %12.1f %12.2f\n", l, e, m, c, r, g }'
 done
+
+# The stream over the server's own TLS: the network queue's CPU per part at 32 viewers against
+# AES-128-GCM alone on the same bytes (and over plain TCP, what the kernel's loopback costs by
+# itself), and a new viewer's wait for its first whole part.
+printf '\n%-34s %12s %12s %12s %12s %12s %10s\n' "32 viewers (1600x900), per part" "parts/s" "KiB/part" "CPU us" \
+  "of it system" "AES-GCM us" "ratio"
+for transport in tls plain; do
+  fanout=$(run "$plain" fanout 32 "$seconds" $([ $transport = plain ] && echo plain))
+  awk -v l="$([ $transport = tls ] && echo "over TLS" || echo "plain TCP: the kernel alone")" \
+    -v p="$(value "$fanout" parts_per_second)" -v k="$(value "$fanout" kib_per_part)" \
+    -v c="$(value "$fanout" cpu_us_per_part)" -v s="$(value "$fanout" system_us_per_part)" \
+    -v a="$(value "$fanout" aes_us_per_part)" -v r="$(value "$fanout" ratio)" \
+    'BEGIN { printf "%-34s %12.0f %12.1f %12.1f %12.1f %12.1f %9.2fx\n", l, p, k, c, s, a, r }'
+done
+for how in first joining; do
+  first=$(run "$plain" firstpart "$trials" $([ $how = joining ] && echo joining))
+  printf '%-34s p50 %.1f ms, max %.1f ms over %s viewers\n' \
+    "new viewer to first part, $([ $how = first ] && echo "nobody watching" || echo "joining one")" \
+    "$(value "$first" p50_ms)" "$(value "$first" max_ms)" "$(value "$first" trials_seen | cut -d. -f1)"
+done
+
+# A phone in a network namespace of its own behind a veth link shaped to 4 Mbit/s (tbf, with
+# 100 ms of queue), the whole screen changing and a square at its centre changing colour.
+slow_phone() {
+  local ns=vistrelo-bench-$$ near=vbench$$a far=vbench$$b
+  ip netns add "$ns"
+  trap "ip netns del $ns" EXIT  # in this subshell; the far end of the link goes with it
+  ip link add "$near" type veth peer name "$far"
+  ip link set "$far" netns "$ns"
+  ip addr add 10.201.0.1/24 dev "$near"
+  ip link set "$near" up
+  ip -n "$ns" addr add 10.201.0.2/24 dev "$far"
+  ip -n "$ns" link set "$far" up
+  tc qdisc add dev "$near" root tbf rate 4mbit burst 32kbit latency 100ms
+  run "$plain" slowphone "$slow_changes" "$ns" 10.201.0.1 || true
+}
+if [ "$(id -u)" = 0 ] && command -v ip >/dev/null && command -v tc >/dev/null; then
+  slow=$(slow_phone)
+  awk -v p="$(value "$slow" p50_ms)" -v m="$(value "$slow" max_ms)" -v k="$(value "$slow" kib_per_part)" \
+    -v n="$(value "$slow" changes_seen)" -v um="$(value "$slow" unsent_max_kib)" -v ua="$(value "$slow" unsent_mean_kib)" \
+    'BEGIN { send = k * 1024 * 8 / 4e6 * 1000
+             printf "\n%-34s p50 %.0f ms, max %.0f ms over %d changes; goal %.0f ms (a part of %.0f KiB takes %.0f ms)\n",
+                    "phone at 4 Mbit/s: change to picture", p, m, n, send + 100, k, send
+             printf "%-34s max %.1f KiB, mean %.1f KiB\n", "  unsent in the server'"'"'s socket", um, ua }'
+else
+  echo "phone at 4 Mbit/s: needs root, ip and tc (network namespaces); skipped"
+fi
 echo
 echo "goals: ours/limit <= 1.2; ffmpeg/ours >= 5; HiDPI under 8 ms; one line at most 10% of whole; still and"
 echo "       nobody watching under 0.5%;"
-echo "       p50 < 15 ms, p99 < 45 ms"
+echo "       p50 < 15 ms, p99 < 45 ms; pointer alone at most 10% of whole; TLS ratio <= 2.5x; first part"
+echo "       under 20 ms; change to picture at 4 Mbit/s within a part's send time + 100 ms"
