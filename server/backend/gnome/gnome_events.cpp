@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/backend/x11/keysyms.h"
+#include "server/backend/linux/keysyms.h"
 #include "server/input/pointer.h"
 
 namespace vistrelo {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/backend/x11/keysyms.h"
+#include "server/backend/linux/keysyms.h"
 #include "server/input/events.h"
 #include "server/input/wheel.h"
 

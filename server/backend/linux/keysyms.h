@@ -1,5 +1,6 @@
 #pragma once
-// What the phone's key codes, modifier flags and characters mean as X keysyms.
+// What the phone's key codes, modifier flags and characters mean as keysyms, the numbers X11 and
+// Wayland compositors both name keys and characters by.
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "server/backend/x11/keysyms.h"
+#include "server/backend/linux/keysyms.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "server/input/key_table.h"
 #include "server/input/shortcuts.h"
@@ -15,8 +15,8 @@ TEST(Keysyms, EveryKeyOfTheTableHasAKeysym) {
   const struct {
     const char* name;
     Keysym keysym;
-  } cases[] = {{"a", XK_a}, {"z", XK_y}, {"y", XK_z}, {"0", XK_0}, {"enter", XK_Return},
-               {"delete", XK_Delete}, {"backspace", XK_BackSpace}, {"pageup", XK_Prior}, {"esc", XK_Escape}};
+  } cases[] = {{"a", XKB_KEY_a}, {"z", XKB_KEY_y}, {"y", XKB_KEY_z}, {"0", XKB_KEY_0}, {"enter", XKB_KEY_Return},
+               {"delete", XKB_KEY_Delete}, {"backspace", XKB_KEY_BackSpace}, {"pageup", XKB_KEY_Prior}, {"esc", XKB_KEY_Escape}};
   for (const auto& c : cases) EXPECT_EQ(keysymOf(*keyCode(c.name)), c.keysym) << c.name;
   EXPECT_FALSE(keysymOf(10));
 }
@@ -28,10 +28,10 @@ TEST(Keysyms, FlagsBecomeModifierKeysEachOnce) {
     std::vector<Keysym> keysyms;
   } cases[] = {
       {0, CommandKey::control, {}},
-      {flag::command, CommandKey::control, {XK_Control_L}},
-      {flag::command | flag::control, CommandKey::control, {XK_Control_L}},
-      {flag::command | flag::control, CommandKey::super, {XK_Control_L, XK_Super_L}},
-      {flag::shift | flag::option | flag::function | flag::numericPad, CommandKey::control, {XK_Alt_L, XK_Shift_L}},
+      {flag::command, CommandKey::control, {XKB_KEY_Control_L}},
+      {flag::command | flag::control, CommandKey::control, {XKB_KEY_Control_L}},
+      {flag::command | flag::control, CommandKey::super, {XKB_KEY_Control_L, XKB_KEY_Super_L}},
+      {flag::shift | flag::option | flag::function | flag::numericPad, CommandKey::control, {XKB_KEY_Alt_L, XKB_KEY_Shift_L}},
   };
   for (const auto& c : cases) EXPECT_EQ(modifierKeysyms(c.flags, c.command), c.keysyms) << std::hex << c.flags;
 }
@@ -41,9 +41,9 @@ TEST(Keysyms, CharactersHaveTheirKeysyms) {
     char32_t scalar;
     std::optional<Keysym> keysym;
   } cases[] = {
-      {U'a', XK_a},        {U'~', XK_asciitilde}, {U'\u00e9', XK_eacute}, {U'\u00ff', XK_ydiaeresis},
-      {U'\u20ac', 0x10020ac}, {U'\U0001F600', 0x101f600}, {U'\r', XK_Return}, {U'\t', XK_Tab},
-      {U'\x1b', XK_Escape}, {U'\0', {}},           {U'\x85', {}},         {U'\x1f', {}},
+      {U'a', XKB_KEY_a},        {U'~', XKB_KEY_asciitilde}, {U'\u00e9', XKB_KEY_eacute}, {U'\u00ff', XKB_KEY_ydiaeresis},
+      {U'\u20ac', 0x10020ac}, {U'\U0001F600', 0x101f600}, {U'\r', XKB_KEY_Return}, {U'\t', XKB_KEY_Tab},
+      {U'\x1b', XKB_KEY_Escape}, {U'\0', {}},           {U'\x85', {}},         {U'\x1f', {}},
   };
   for (const auto& c : cases) EXPECT_EQ(charKeysym(c.scalar), c.keysym) << std::hex << unsigned(c.scalar);
   EXPECT_EQ(scalars(u"e\u0301\U0001F600"), U"e\u0301\U0001F600");
