@@ -87,6 +87,20 @@ class StreamReader {
   std::string bytes_;
 };
 
+// The area where the stream's pictures come to differ from before by more than 100 pixels each
+// way, as a new window does; none when no picture of the next hundred does.
+std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Picture& before) {
+  auto large = [](const std::optional<std::array<int, 4>>& area) { return area && (*area)[2] > 100 && (*area)[3] > 100; };
+  std::optional<std::array<int, 4>> area;
+  for (int tries = 0; tries < 100 && !large(area); ++tries) {
+    auto picture = viewer.next();
+    if (!picture) return std::nullopt;
+    area = changedArea(before, *picture);
+  }
+  if (!large(area)) return std::nullopt;
+  return area;
+}
+
 class GnomeSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,14 +137,8 @@ TEST_F(GnomeSession, TheServerStreamsTheMonitorWithWhatAClientDraws) {
   // The pattern moves, so two pictures with the client on screen differ where it is.
   // The client's window is 250 pixels square, its pattern a little less; a pixel or two may
   // change elsewhere (the pointer coming into being).
-  auto large = [](const std::optional<std::array<int, 4>>& area) { return area && (*area)[2] > 100 && (*area)[3] > 100; };
-  std::optional<std::array<int, 4>> area;
-  for (int tries = 0; tries < 100 && !large(area); ++tries) {
-    auto picture = viewer.next();
-    ASSERT_TRUE(picture);
-    area = changedArea(*before, *picture);
-  }
-  ASSERT_TRUE(large(area)) << "no picture showed the client";
+  auto area = awaitChange(viewer, *before);
+  ASSERT_TRUE(area) << "no picture showed the client";
   auto [x, y, width, height] = *area;
   // Decoding blurs the edges by a pixel or two.
   EXPECT_LE(width, 260);
@@ -280,6 +288,29 @@ TEST_F(GnomeInput, KeysWithModifiersAndText) {
   EXPECT_TRUE(saw("utf8: 'H'"));
   EXPECT_TRUE(saw("utf8: 'i'"));
   EXPECT_TRUE(saw("utf8: '!'"));
+}
+
+// zenity's entry, a GTK application, prints its text once Enter closes it. The characters that
+// the US layout of the headless session lacks come by the clipboard, in their place among the
+// typed ones.
+TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  StreamReader viewer(port);
+  auto before = viewer.next();
+  ASSERT_TRUE(before);
+  RecordedChild entry({"zenity", "--entry"});
+  ASSERT_TRUE(entry.started());
+  // A new window takes the keyboard as it shows.
+  ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
+  TlsClient phone(port);
+  const std::string text = "Caf\u00e9 \u20ac5 \u4e2d\u6587 e\u0301 \U0001F44D\U0001F3FD \U0001F600!";
+  auto typed = post(phone, {{"t", "text"}, {"s", text}});
+  ASSERT_TRUE(typed && typed->status == 204);
+  auto entered = post(phone, {{"t", "key"}, {"k", "enter"}});
+  ASSERT_TRUE(entered && entered->status == 204);
+  auto printed = entry.waitForLine([](const std::string&) { return true; });
+  ASSERT_TRUE(printed) << "zenity printed nothing";
+  EXPECT_EQ(entry.lines()[*printed], text);
 }
 
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with

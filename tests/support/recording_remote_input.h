@@ -25,12 +25,18 @@ class RecordingRemoteInput final : public RemoteInput {
     std::snprintf(hex, sizeof hex, "%x", keysym);
     note("keysym " + std::string(hex) + (down ? " down" : " up"));
   }
+  bool offer(std::string text) override {
+    if (clipboard) note("offer " + text);
+    return clipboard;
+  }
+  void awaitTaken() override { note("await taken"); }
   std::optional<Point> seenPointer() const override { return seen; }
   bool closed() const override { return ended; }
 
   std::vector<std::string> calls;
   std::optional<Point> seen;
   bool ended = false;
+  bool clipboard = true;
 
  private:
   static std::string number(double value) {

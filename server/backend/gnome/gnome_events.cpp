@@ -1,5 +1,7 @@
 #include "server/backend/gnome/gnome_events.h"
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <algorithm>
 
 #include "server/backend/linux/keysyms.h"
@@ -47,9 +49,22 @@ void GnomeEvents::key(std::uint16_t code, bool down, KeyFlags flags) {
   held_ = std::move(held);
 }
 
-// The compositor picks the key and the level (Shift, AltGr) of each keysym on its layout.
+// ASCII's letters, digits and punctuation are on the keys of every Latin layout, where the
+// compositor picks the key and the level (Shift, AltGr) of each keysym. Anything else may be on
+// no key, and the compositor drops such a keysym without a word: it is pasted instead, which
+// reaches applications whose paste shortcut is Control+V.
 void GnomeEvents::text(std::u16string_view units) {
-  for (char32_t scalar : scalars(units)) {
+  auto characters = scalars(units);
+  auto onEveryLayout = [](char32_t scalar) { return scalar < 0x80; };
+  if (!std::ranges::all_of(characters, onEveryLayout) && input_->offer(utf8(characters))) {
+    input_->keysym(XKB_KEY_Control_L, true);
+    input_->keysym(XKB_KEY_v, true);
+    input_->keysym(XKB_KEY_v, false);
+    input_->keysym(XKB_KEY_Control_L, false);
+    input_->awaitTaken();
+    return;
+  }
+  for (char32_t scalar : characters) {
     auto keysym = charKeysym(scalar);
     if (!keysym) continue;
     input_->keysym(static_cast<std::uint32_t>(*keysym), true);

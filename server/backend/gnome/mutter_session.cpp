@@ -2,7 +2,13 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <future>
+#include <string_view>
+#include <thread>
 
 #include "server/backend/gnome/bus_property.h"
 
@@ -16,6 +22,16 @@ constexpr const char* castSessionInterface = "org.gnome.Mutter.ScreenCast.Sessio
 constexpr const char* streamInterface = "org.gnome.Mutter.ScreenCast.Stream";
 constexpr std::uint32_t cursorAsMetadata = 2;
 constexpr std::uint32_t shiftKeysym = 0xffe1;
+// The names applications ask for plain text by: Wayland's, and X11's for XWayland clients.
+const std::vector<std::string> textTypes{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"};
+// How long a paste may take to ask for the text: an application without the shortcut never asks.
+constexpr auto pasteTimeout = std::chrono::milliseconds(500);
+// The compositor keeps a copy of each new clipboard that holds text, so that it outlives its
+// owner: the first request for it is the compositor's, the second the application's.
+constexpr int takesPerPaste = 2;
+// The application reads the text from the compositor in its own time, and a key sent at once
+// could overtake it; nothing tells when it is in, so the next input waits this long.
+constexpr auto pasteSettles = std::chrono::milliseconds(50);
 
 using Properties = std::map<std::string, sdbus::Variant>;
 
@@ -30,6 +46,16 @@ Rect streamArea(const Properties& parameters) {
     area.width = std::get<0>(wh), area.height = std::get<1>(wh);
   }
   return area;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 }  // namespace
@@ -65,6 +91,9 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
   remoteDesktop_->uponSignal("Closed").onInterface(remoteSessionInterface).call([this] {
     close("the compositor closed the remote desktop session");
   });
+  remoteDesktop_->uponSignal("SelectionTransfer")
+      .onInterface(remoteSessionInterface)
+      .call([this](const std::string&, std::uint32_t serial) { transfer(serial); });
   remoteDesktop_->finishRegistration();
   auto id = busProperty(*remoteDesktop_, remoteSessionInterface, "SessionId").get<std::string>();
 
@@ -94,7 +123,7 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
     nodeAdded.notify_all();
   });
   stream_->finishRegistration();
-  remoteDesktop_->callMethod("Start").onInterface(remoteSessionInterface).withTimeout(busCallTimeout);
+  if (auto refused = call("Start")) return "the compositor did not start the remote desktop session (" + *refused + ")";
   {
     std::unique_lock lock(mutex);
     nodeAdded.wait_for(lock, timeout, [&] { return node.has_value(); });
@@ -110,6 +139,8 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
   keysym(shiftKeysym, true);
   keysym(shiftKeysym, false);
   nudge();
+  // Characters that are on no key of the layout are pasted through the session's own clipboard.
+  clipboard_ = !call("EnableClipboard", Properties{});
   return std::nullopt;
 }
 
@@ -154,15 +185,35 @@ void MutterSession::sawPointer(Point at) {
 }
 
 // Each call waits for its reply, a fraction of a millisecond: a session the compositor dropped
-// shows at once, and nothing is left queued on the connection while its thread sleeps.
+// shows at once, and nothing is left queued on the connection while its thread sleeps. The reply
+// is read on the bus thread, which alone reads the connection: a reply read here would leave
+// what came with it (a signal asking for the clipboard) in the library's queue, where its loop
+// does not look until more bytes arrive.
+template <typename... Arguments>
+std::optional<std::string> MutterSession::call(const char* method, Arguments... arguments) {
+  if (closed_) return "the session ended";
+  auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answered = answer->get_future();
+  try {
+    remoteDesktop_->callMethodAsync(method)
+        .onInterface(remoteSessionInterface)
+        .withTimeout(busCallTimeout)
+        .withArguments(arguments...)
+        .uponReplyInvoke([answer](const sdbus::Error* error) {
+          answer->set_value(error ? std::optional(error->getMessage()) : std::nullopt);
+        });
+  } catch (const sdbus::Error& error) {
+    return error.getMessage();
+  }
+  // The library answers a call that timed out with an error; the margin is for a bus thread
+  // that has stopped.
+  if (answered.wait_for(busCallTimeout + std::chrono::seconds(1)) != std::future_status::ready) return "no answer";
+  return answered.get();
+}
+
 template <typename... Arguments>
 void MutterSession::notify(const char* method, Arguments... arguments) {
-  if (closed_) return;
-  try {
-    remoteDesktop_->callMethod(method).onInterface(remoteSessionInterface).withTimeout(busCallTimeout).withArguments(arguments...);
-  } catch (const sdbus::Error& error) {
-    close("the remote desktop session refused input (" + error.getMessage() + ")");
-  }
+  if (auto refused = call(method, arguments...)) close("the remote desktop session refused input (" + *refused + ")");
 }
 
 void MutterSession::motion(double x, double y) { notify("NotifyPointerMotionAbsolute", streamPath_, x, y); }
@@ -175,5 +226,53 @@ void MutterSession::button(int code, bool down) { notify("NotifyPointerButton", 
 void MutterSession::axis(double dx, double dy, std::uint32_t flags) { notify("NotifyPointerAxis", dx, dy, flags); }
 void MutterSession::axisDiscrete(std::uint32_t axis, int steps) { notify("NotifyPointerAxisDiscrete", axis, steps); }
 void MutterSession::keysym(std::uint32_t keysym, bool down) { notify("NotifyKeyboardKeysym", keysym, down); }
+
+bool MutterSession::offer(std::string text) {
+  if (!clipboard_) return false;
+  {
+    std::lock_guard lock(offerMutex_);
+    offered_ = std::move(text);
+    takes_ = 0;
+  }
+  return !call("SetSelection", Properties{{"mime-types", sdbus::Variant(textTypes)}});
+}
+
+void MutterSession::awaitTaken() {
+  std::unique_lock lock(offerMutex_);
+  if (offerTaken_.wait_for(lock, pasteTimeout, [this] { return takes_ >= takesPerPaste; })) {
+    lock.unlock();
+    std::this_thread::sleep_for(pasteSettles);
+  }
+}
+
+// An application asked for the clipboard: the compositor gives a pipe to write the text into,
+// on the bus thread, since the application waits for it before it goes on.
+void MutterSession::transfer(std::uint32_t serial) {
+  std::string text;
+  {
+    std::lock_guard lock(offerMutex_);
+    text = offered_;
+  }
+  bool written = false;
+  try {
+    sdbus::UnixFd pipe;
+    remoteDesktop_->callMethod("SelectionWrite")
+        .onInterface(remoteSessionInterface)
+        .withTimeout(busCallTimeout)
+        .withArguments(serial)
+        .storeResultsTo(pipe);
+    written = writeAll(pipe.get(), text);
+  } catch (const sdbus::Error&) {
+    // The application gave up first; it gets nothing.
+  }
+  try {
+    remoteDesktop_->callMethod("SelectionWriteDone").onInterface(remoteSessionInterface).withArguments(serial, written).dontExpectReply();
+  } catch (const sdbus::Error&) {
+    // The session is ending.
+  }
+  std::lock_guard lock(offerMutex_);
+  ++takes_;
+  offerTaken_.notify_all();
+}
 
 }  // namespace vistrelo

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,8 @@ class MutterSession final : public RemoteInput {
   void axis(double dx, double dy, std::uint32_t flags) override;
   void axisDiscrete(std::uint32_t axis, int steps) override;
   void keysym(std::uint32_t keysym, bool down) override;
+  [[nodiscard]] bool offer(std::string text) override;
+  void awaitTaken() override;
   [[nodiscard]] bool closed() const override { return closed_; }
   [[nodiscard]] std::optional<Point> seenPointer() const override;
   /// Records where the screen cast shows the pointer.
@@ -60,8 +63,13 @@ class MutterSession final : public RemoteInput {
   MutterSession();
   [[nodiscard]] std::optional<std::string> start(std::chrono::milliseconds timeout);
   void close(const std::string& why);
+  /// Calls a method of the session; why not when it was refused.
+  template <typename... Arguments>
+  std::optional<std::string> call(const char* method, Arguments... arguments);
+  /// The same for input, which ends the session when refused.
   template <typename... Arguments>
   void notify(const char* method, Arguments... arguments);
+  void transfer(std::uint32_t serial);
 
   std::unique_ptr<sdbus::IConnection> bus_;
   std::unique_ptr<sdbus::IProxy> busDaemon_;
@@ -78,6 +86,11 @@ class MutterSession final : public RemoteInput {
   int nextWatcher_ = 0;
   mutable std::mutex pointerMutex_;
   std::optional<Point> pointer_;
+  bool clipboard_ = false;  // the compositor lets the session own the clipboard
+  std::mutex offerMutex_;
+  std::condition_variable offerTaken_;
+  std::string offered_;
+  int takes_ = 0;  // requests for the text served since it was offered
 };
 
 }  // namespace vistrelo

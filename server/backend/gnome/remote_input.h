@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "server/capture/sizing.h"
 #include "server/input/events.h"
@@ -32,8 +33,14 @@ class RemoteInput {
   virtual void axis(double dx, double dy, std::uint32_t flags) = 0;
   /// A scroll by wheel clicks, positive down and right.
   virtual void axisDiscrete(std::uint32_t axis, int steps) = 0;
-  /// A key given by its keysym; the compositor finds the key and level on its layout.
+  /// A key given by its keysym; the compositor finds the key and level on its layout, and drops
+  /// a keysym that is on none of its keys.
   virtual void keysym(std::uint32_t keysym, bool down) = 0;
+  /// Makes the session the owner of the clipboard, holding this UTF-8 text for the paste that
+  /// follows; false when the compositor gives the session no clipboard.
+  [[nodiscard]] virtual bool offer(std::string text) = 0;
+  /// Waits until an application took the text offered, or a while when none does.
+  virtual void awaitTaken() = 0;
   /// Where the screen cast last saw the pointer, in the stream's pixels; none before it did.
   [[nodiscard]] virtual std::optional<Point> seenPointer() const = 0;
   /// Whether the session ended, so that nothing sent arrives any more.

@@ -70,4 +70,21 @@ std::u32string scalars(std::u16string_view units) {
   return result;
 }
 
+std::string utf8(std::u32string_view scalars) {
+  std::string bytes;
+  for (char32_t scalar : scalars) {
+    auto add = [&bytes](std::uint32_t byte) { bytes += static_cast<char>(byte); };
+    if (scalar < 0x80) {
+      add(scalar);
+    } else if (scalar < 0x800) {
+      add(0xc0 | scalar >> 6), add(0x80 | (scalar & 0x3f));
+    } else if (scalar < 0x10000) {
+      add(0xe0 | scalar >> 12), add(0x80 | (scalar >> 6 & 0x3f)), add(0x80 | (scalar & 0x3f));
+    } else {
+      add(0xf0 | scalar >> 18), add(0x80 | (scalar >> 12 & 0x3f)), add(0x80 | (scalar >> 6 & 0x3f)), add(0x80 | (scalar & 0x3f));
+    }
+  }
+  return bytes;
+}
+
 }  // namespace vistrelo

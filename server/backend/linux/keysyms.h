@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,8 @@ using Keysym = unsigned long;
 
 /// The Unicode scalars of UTF-16 code units; an unpaired surrogate is left out.
 [[nodiscard]] std::u32string scalars(std::u16string_view units);
+
+/// The UTF-8 bytes of Unicode scalars.
+[[nodiscard]] std::string utf8(std::u32string_view scalars);
 
 }  // namespace vistrelo

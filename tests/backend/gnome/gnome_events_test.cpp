@@ -80,14 +80,31 @@ const Case cases[] = {
      },
      {"keysym ffe3 down", "keysym ffe1 down", "keysym 61 down", "keysym 61 up", "keysym ffe1 up", "keysym ffe3 up"}},
     {"AKeyStillDownIsLetGoAtTheEnd", [](Events& e) { e.key(36, true, 0); }, {"keysym ff0d down", "keysym ff0d up"}},
-    {"TextOnAndOffTheLayout", [](Events& e) { e.text(u"aé€😀"); },
-     {"keysym 61 down", "keysym 61 up", "keysym e9 down", "keysym e9 up", "keysym 10020ac down", "keysym 10020ac up",
-      "keysym 101f600 down", "keysym 101f600 up"}},
+    {"TextOnEveryLayoutIsTyped", [](Events& e) { e.text(u"a"), e.text(u"~"), e.text(u"\t"), e.text(u"\x7f"); },
+     {"keysym 61 down", "keysym 61 up", "keysym 7e down", "keysym 7e up", "keysym ff09 down", "keysym ff09 up",
+      "keysym ffff down", "keysym ffff up"}},
+    {"TextOffTheLayoutIsPasted", [](Events& e) { e.text(u"é"); },
+     {"offer é", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up", "await taken"}},
+    {"ACharacterOfManyScalarsIsPastedWhole", [](Events& e) { e.text(u"e\u0301"), e.text(u"\U0001F44D\U0001F3FD"); },
+     {"offer e\u0301", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up", "await taken",
+      "offer \U0001F44D\U0001F3FD", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up",
+      "await taken"}},
     {"WakeIsAMotionByNothing", [](Events& e) { e.wake(); }, {"nudge"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, GnomeEventsCalls, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A compositor that gives the session no clipboard still gets the keysyms, which its layout
+// may have.
+TEST(GnomeEvents, WithoutAClipboardTextOffTheLayoutIsTyped) {
+  auto input = std::make_shared<test::RecordingRemoteInput>();
+  input->clipboard = false;
+  GnomeEvents events(input, {});
+  events.text(u"€😀");
+  EXPECT_THAT(input->calls, ElementsAreArray(Calls{"keysym 10020ac down", "keysym 10020ac up", "keysym 101f600 down",
+                                                   "keysym 101f600 up"}));
+}
 
 // The stream's cursor shows the pointer wherever it went, also by the hand of someone at the
 // computer; before the stream showed one, the pointer is where we put it.

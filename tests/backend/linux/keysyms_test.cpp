@@ -50,6 +50,21 @@ TEST(Keysyms, CharactersHaveTheirKeysyms) {
   EXPECT_EQ(scalars(std::u16string{u'a', char16_t(0xd83d), u'b', char16_t(0xde00)}), U"ab") << "unpaired surrogates";
 }
 
+// One scalar of each UTF-8 length, at the edges where the length changes.
+TEST(Keysyms, ScalarsAsUtf8) {
+  const struct {
+    std::u32string scalars;
+    std::string bytes;
+  } cases[] = {
+      {U"", ""},
+      {U"a", "a\x7f"},
+      {U"\u0080\u00e9\u07ff", "\xc2\x80\xc3\xa9\xdf\xbf"},
+      {U"\u0800\u20ac\u4e2d\uffff", "\xe0\xa0\x80\xe2\x82\xac\xe4\xb8\xad\xef\xbf\xbf"},
+      {U"\U00010000\U0001F600\U0010FFFF", "\xf0\x90\x80\x80\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8(c.scalars), c.bytes);
+}
+
 TEST(Keysyms, SystemShortcutsAreExactCombinations) {
   const struct {
     std::uint16_t code;
