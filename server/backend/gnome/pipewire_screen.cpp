@@ -22,7 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int largestCursor = 256;
+// Mutter asks for room for a pointer image this large, and a smaller ceiling meets its offer
+// nowhere: the stream then carries no pointer at all.
+constexpr int largestCursor = 384;
 constexpr int cursorMetaSize(int side) {
   return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
 }
