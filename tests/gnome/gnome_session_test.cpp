@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <sdbus-c++/sdbus-c++.h>
 
 #include "base/crypto.h"
 #include "base/status_line.h"
@@ -87,10 +88,12 @@ class StreamReader {
   std::string bytes_;
 };
 
-// The area where the stream's pictures come to differ from before by more than 100 pixels each
-// way, as a new window does; none when no picture of the next hundred does.
-std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Picture& before) {
-  auto large = [](const std::optional<std::array<int, 4>>& area) { return area && (*area)[2] > 100 && (*area)[3] > 100; };
+// The area where the stream's pictures come to differ from before by more than `least` pixels
+// each way, as a new window does by 100; none when no picture of the next hundred does.
+std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Picture& before, int least = 100) {
+  auto large = [least](const std::optional<std::array<int, 4>>& area) {
+    return area && (*area)[2] > least && (*area)[3] > least;
+  };
   std::optional<std::array<int, 4>> area;
   for (int tries = 0; tries < 100 && !large(area); ++tries) {
     auto picture = viewer.next();
@@ -100,6 +103,28 @@ std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Pictur
   if (!large(area)) return std::nullopt;
   return area;
 }
+
+// A second remote-desktop session of the compositor on a bus connection of its own: as far as
+// the server can tell, a person at the computer with a mouse.
+class LocalHand {
+ public:
+  LocalHand() : bus_(sdbus::createSessionBusConnection()) {
+    auto manager = sdbus::createProxy(*bus_, "org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop");
+    sdbus::ObjectPath path;
+    manager->callMethod("CreateSession").onInterface("org.gnome.Mutter.RemoteDesktop").storeResultsTo(path);
+    session_ = sdbus::createProxy(*bus_, "org.gnome.Mutter.RemoteDesktop", path);
+    session_->callMethod("Start").onInterface(interface);
+  }
+
+  void moveBy(double dx, double dy) {
+    session_->callMethod("NotifyPointerMotionRelative").onInterface(interface).withArguments(dx, dy);
+  }
+
+ private:
+  static constexpr const char* interface = "org.gnome.Mutter.RemoteDesktop.Session";
+  std::unique_ptr<sdbus::IConnection> bus_;
+  std::unique_ptr<sdbus::IProxy> session_;
+};
 
 class GnomeSession : public ::testing::Test {
  protected:
@@ -288,6 +313,37 @@ TEST_F(GnomeInput, KeysWithModifiersAndText) {
   EXPECT_TRUE(saw("utf8: 'H'"));
   EXPECT_TRUE(saw("utf8: 'i'"));
   EXPECT_TRUE(saw("utf8: '!'"));
+}
+
+// The phone's own moves leave the pointer hidden in the stream; a move by another hand shows it
+// there, where that hand put it.
+TEST_F(GnomeSession, ThePointerShowsOnceSomeoneAtTheComputerMovesIt) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  TlsClient phone(port);
+  for (auto [x, y] : {std::pair{0.25, 0.25}, {0.75, 0.5}, {0.25, 1.0 / 3}}) {
+    auto moved = post(phone, {{"t", "move"}, {"x", x}, {"y", y}});
+    ASSERT_TRUE(moved && moved->status == 204);
+  }
+  StreamReader viewer(port);
+  auto before = viewer.next();
+  ASSERT_TRUE(before);
+  // Two more pictures, the second a re-send half a second on: long past our moves' own.
+  for (int pictures = 0; pictures < 2; ++pictures) {
+    auto picture = viewer.next();
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(changedArea(*before, *picture)) << "our moves showed the pointer";
+  }
+
+  LocalHand hand;
+  hand.moveBy(300, 200);
+  auto drawn = awaitChange(viewer, *before, 4);
+  ASSERT_TRUE(drawn) << "the stream never showed the pointer";
+  // The pointer's image starts at its hot spot, from (400, 300) where the phone left it.
+  auto [x, y, width, height] = *drawn;
+  EXPECT_NEAR(x, 700, 40);
+  EXPECT_NEAR(y, 500, 40);
+  EXPECT_LT(width, 80);
+  EXPECT_LT(height, 80);
 }
 
 // zenity's entry, a GTK application, prints its text once Enter closes it. The characters that

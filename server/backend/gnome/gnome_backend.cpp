@@ -6,11 +6,24 @@
 #include "base/session_type.h"
 #include "server/backend/linux/lid_state.h"
 #include "server/backend/linux/lock_session.h"
-#include "server/backend/none/no_watcher.h"
 #include "server/input/reopening_events.h"
 
 namespace vistrelo {
 namespace {
+
+// The stream's cursor shows every move of the pointer; the session tells ours from the others.
+class GnomeWatcher final : public PointerWatcher {
+ public:
+  explicit GnomeWatcher(std::shared_ptr<SharedSession> sessions) : sessions_(std::move(sessions)) {}
+  ~GnomeWatcher() override { sessions_->watchLocalUse(nullptr); }
+  bool start(std::function<void()> onLocalUse) override {
+    sessions_->watchLocalUse(std::move(onLocalUse));
+    return true;
+  }
+
+ private:
+  std::shared_ptr<SharedSession> sessions_;
+};
 
 class GnomeDisplays final : public DisplayControl {
  public:
@@ -44,7 +57,7 @@ Backend gnomeBackend() {
           return std::make_unique<GnomeEvents>(session, options);
         });
       },
-      .pointerWatcher = [] { return std::make_unique<NoWatcher>(); },
+      .pointerWatcher = [sessions] { return std::make_unique<GnomeWatcher>(sessions); },
       .permissions = compositorPermissions,
       .suspendScreensaver = [] {},
       .lockSession = [] { lockSession(); },

@@ -180,8 +180,18 @@ std::optional<Point> MutterSession::seenPointer() const {
 }
 
 void MutterSession::sawPointer(Point at) {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(pointerMutex_);
+    pointer_ = at;
+    if (origin_.movedLocally(at)) handler = onLocalUse_;
+  }
+  if (handler) handler();
+}
+
+void MutterSession::watchLocalUse(std::function<void()> handler) {
   std::lock_guard lock(pointerMutex_);
-  pointer_ = at;
+  onLocalUse_ = std::move(handler);
 }
 
 // Each call waits for its reply, a fraction of a millisecond: a session the compositor dropped
@@ -216,9 +226,21 @@ void MutterSession::notify(const char* method, Arguments... arguments) {
   if (auto refused = call(method, arguments...)) close("the remote desktop session refused input (" + *refused + ")");
 }
 
-void MutterSession::motion(double x, double y) { notify("NotifyPointerMotionAbsolute", streamPath_, x, y); }
-// A motion by nothing brought no pointer into being in the headless session: a pixel there and back.
+void MutterSession::motion(double x, double y) {
+  {
+    std::lock_guard lock(pointerMutex_);
+    origin_.sent({x, y});
+  }
+  notify("NotifyPointerMotionAbsolute", streamPath_, x, y);
+}
+
+// A motion by nothing brought no pointer into being in the headless session: a pixel there and
+// back, which the stream may show, and which is ours.
 void MutterSession::nudge() {
+  {
+    std::lock_guard lock(pointerMutex_);
+    if (pointer_) origin_.sent(*pointer_);
+  }
   notify("NotifyPointerMotionRelative", 1.0, 0.0);
   notify("NotifyPointerMotionRelative", -1.0, 0.0);
 }

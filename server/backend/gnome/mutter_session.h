@@ -15,6 +15,7 @@
 #include <string>
 #include <variant>
 
+#include "server/backend/gnome/pointer_origin.h"
 #include "server/backend/gnome/remote_input.h"
 #include "server/capture/sizing.h"
 
@@ -56,8 +57,11 @@ class MutterSession final : public RemoteInput {
   void awaitTaken() override;
   [[nodiscard]] bool closed() const override { return closed_; }
   [[nodiscard]] std::optional<Point> seenPointer() const override;
-  /// Records where the screen cast shows the pointer.
+  /// Records where the screen cast shows the pointer, and calls the local-use handler when no
+  /// move of ours put it there.
   void sawPointer(Point at);
+  /// Calls handler, from the capture thread, for each move of the pointer made by another hand.
+  void watchLocalUse(std::function<void()> handler);
 
  private:
   MutterSession();
@@ -86,6 +90,8 @@ class MutterSession final : public RemoteInput {
   int nextWatcher_ = 0;
   mutable std::mutex pointerMutex_;
   std::optional<Point> pointer_;
+  PointerOrigin origin_;
+  std::function<void()> onLocalUse_;
   bool clipboard_ = false;  // the compositor lets the session own the clipboard
   std::mutex offerMutex_;
   std::condition_variable offerTaken_;

@@ -12,7 +12,14 @@ std::shared_ptr<MutterSession> SharedSession::current(std::string& problem) {
     return nullptr;
   }
   session_ = std::move(std::get<std::unique_ptr<MutterSession>>(opened));
+  if (onLocalUse_) session_->watchLocalUse(onLocalUse_);
   return session_;
+}
+
+void SharedSession::watchLocalUse(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  onLocalUse_ = std::move(handler);
+  if (session_) session_->watchLocalUse(onLocalUse_);
 }
 
 }  // namespace vistrelo

@@ -2,6 +2,7 @@
 // The one compositor session that capture and input share for the whole run, opened when first
 // needed and opened anew once the compositor ended it (a new compositor came up).
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,10 +15,14 @@ class SharedSession {
  public:
   /// The live session, or null with why in problem.
   [[nodiscard]] std::shared_ptr<MutterSession> current(std::string& problem);
+  /// Calls handler for each move of the pointer by another hand than ours, in this session and
+  /// in every later one.
+  void watchLocalUse(std::function<void()> handler);
 
  private:
   std::mutex mutex_;
   std::shared_ptr<MutterSession> session_;
+  std::function<void()> onLocalUse_;
 };
 
 }  // namespace vistrelo
