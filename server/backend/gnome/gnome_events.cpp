@@ -74,9 +74,10 @@ void GnomeEvents::text(std::u16string_view units) {
 
 void GnomeEvents::mouse(MouseType type, Point p, int clickState) {
   auto at = mainDisplay().nearest(p);
-  // A motion to where the pointer already is still reaches applications; spare presses that.
-  bool pointing = type == MouseType::moved || type == MouseType::leftDragged;
-  if (pointing || sent_ != at) input_->motion(at.x, at.y);
+  // Only a release where the pointer is goes without a motion before it: a window that came up
+  // under a still pointer has not been told the pointer is on it, and gets a press only after one.
+  bool releasing = type == MouseType::leftUp || type == MouseType::rightUp;
+  if (!releasing || sent_ != at) input_->motion(at.x, at.y);
   sent_ = at;
   switch (type) {
     case MouseType::leftDown:

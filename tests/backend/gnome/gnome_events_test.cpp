@@ -42,6 +42,14 @@ const Case cases[] = {
        e.mouse(MouseType::leftUp, {10, 20}, 1);
      },
      {"motion 10 20", "button 272 down", "button 272 up"}},
+    {"APressWhereThePointerIsStillMovesItThere",
+     [](Events& e) {
+       e.mouse(MouseType::leftDown, {10, 20}, 1);
+       e.mouse(MouseType::leftUp, {10, 20}, 1);
+       e.mouse(MouseType::leftDown, {10, 20}, 1);
+       e.mouse(MouseType::leftUp, {10, 20}, 1);
+     },
+     {"motion 10 20", "button 272 down", "button 272 up", "motion 10 20", "button 272 down", "button 272 up"}},
     {"DoubleRightClickPressesTwiceAtOnce",
      [](Events& e) {
        e.mouse(MouseType::rightDown, {10, 20}, 2);
