@@ -24,14 +24,17 @@ constexpr std::uint32_t cursorAsMetadata = 2;
 constexpr std::uint32_t shiftKeysym = 0xffe1;
 // The names applications ask for plain text by: Wayland's, and X11's for XWayland clients.
 const std::vector<std::string> textTypes{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"};
-// How long a paste may take to ask for the text: an application without the shortcut never asks.
-constexpr auto pasteTimeout = std::chrono::milliseconds(500);
+// How long a paste may take to ask for the text. An application without the shortcut never asks,
+// and each such character costs this long; a shorter wait gave a slow application's paste the
+// next character's text on a busy machine.
+constexpr auto pasteTimeout = std::chrono::seconds(2);
 // The compositor keeps a copy of each new clipboard that holds text, so that it outlives its
 // owner: the first request for it is the compositor's, the second the application's.
 constexpr int takesPerPaste = 2;
 // The application reads the text from the compositor in its own time, and a key sent at once
 // could overtake it; nothing tells when it is in, so the next input waits this long.
-constexpr auto pasteSettles = std::chrono::milliseconds(50);
+// 50 milliseconds were too short on a busy machine.
+constexpr auto pasteSettles = std::chrono::milliseconds(150);
 
 using Properties = std::map<std::string, sdbus::Variant>;
 
