@@ -31,19 +31,27 @@ struct Picture {
   [[nodiscard]] const unsigned char* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 
-// The area where two pictures of one size differ clearly, as x, y, width, height.
-std::optional<std::array<int, 4>> changedArea(const Picture& a, const Picture& b) {
-  int left = a.width, top = a.height, right = -1, bottom = -1;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      bool differs = false;
-      for (int c = 0; c < 3; ++c) differs = differs || std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 48;
-      if (!differs) continue;
+// The smallest rectangle around the pixels where marked holds, as x, y, width, height; none when
+// it holds nowhere.
+std::optional<std::array<int, 4>> around(const Picture& picture, const std::function<bool(const unsigned char* rgb, int x, int y)>& marked) {
+  int left = picture.width, top = picture.height, right = -1, bottom = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (!marked(picture.at(x, y), x, y)) continue;
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
   }
   if (right < 0) return std::nullopt;
   return std::array{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The area where two pictures of one size differ clearly, as x, y, width, height.
+std::optional<std::array<int, 4>> changedArea(const Picture& a, const Picture& b) {
+  return around(a, [&b](const unsigned char* rgb, int x, int y) {
+    bool differs = false;
+    for (int c = 0; c < 3; ++c) differs = differs || std::abs(rgb[c] - b.at(x, y)[c]) > 48;
+    return differs;
+  });
 }
 
 // Reads a Motion-JPEG stream and decodes its pictures.
@@ -367,6 +375,63 @@ TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
   auto printed = entry.waitForLine([](const std::string&) { return true; });
   ASSERT_TRUE(printed) << "zenity printed nothing";
   EXPECT_EQ(entry.lines()[*printed], text);
+}
+
+// Where the blue outline of the focused text field is in a picture of GTK's default theme, as
+// x, y, width, height; none when there is none.
+std::optional<std::array<int, 4>> focusedField(const Picture& picture) {
+  auto field = around(picture, [](const unsigned char* rgb, int, int) {
+    return rgb[2] > 180 && rgb[2] - rgb[0] > 100 && rgb[1] >= 100 && rgb[1] <= 170;
+  });
+  if (!field || (*field)[2] < 40 || (*field)[3] < 10) return std::nullopt;
+  return field;
+}
+
+// The application counts the clicks by their timing: one puts the caret into the first word of
+// zenity's entry, two select that word, three the whole line, and the X typed next shows which.
+TEST_F(GnomeSession, ClickCountsReachAnApplication) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  const struct {
+    int clicks;
+    std::function<bool(const std::string&)> expected;
+  } cases[] = {
+      {1, [](const std::string& text) { return text.size() == 17 && text.find('X') > 0 && text.find('X') < 5; }},
+      {2, [](const std::string& text) { return text == "X beta gamma"; }},
+      {3, [](const std::string& text) { return text == "X"; }},
+  };
+  TlsClient phone(port);
+  StreamReader viewer(port);
+  for (const auto& c : cases) {
+    // The screen without the window of the case before.
+    auto before = viewer.next();
+    for (int pictures = 0; pictures < 10 && before && focusedField(*before); ++pictures) before = viewer.next();
+    ASSERT_TRUE(before && !focusedField(*before));
+    RecordedChild entry({"zenity", "--entry", "--entry-text=alpha beta gamma"});
+    ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
+    // The same place in two pictures in a row: the window has settled where it stays.
+    std::optional<std::array<int, 4>> field, earlier;
+    for (int pictures = 0; pictures < 20 && !(field && field == earlier); ++pictures) {
+      auto picture = viewer.next();
+      ASSERT_TRUE(picture);
+      earlier = std::exchange(field, focusedField(*picture));
+    }
+    ASSERT_TRUE(field && field == earlier) << "no focused entry";
+    // On the "l" of "alpha", the field's first word.
+    auto [x, y, width, height] = *field;
+    nlohmann::json click{{"t", "click"}, {"x", (x + 20) / 1600.0}, {"y", (y + height / 2) / 900.0}, {"c", c.clicks}};
+    // GTK selects the text of a field that takes the keyboard, and a press on a selection may
+    // begin a drag: End leaves the caret at the end with nothing selected.
+    nlohmann::json commands[] = {
+        {{"t", "key"}, {"k", "end"}}, click, {{"t", "text"}, {"s", "X"}}, {{"t", "key"}, {"k", "enter"}}};
+    for (const auto& command : commands) {
+      auto answer = post(phone, command);
+      ASSERT_TRUE(answer && answer->status == 204);
+    }
+    auto printed = entry.waitForLine([](const std::string&) { return true; });
+    ASSERT_TRUE(printed) << c.clicks << " clicks: zenity printed nothing";
+    auto text = entry.lines()[*printed];
+    EXPECT_TRUE(c.expected(text)) << c.clicks << " clicks: " << text;
+  }
 }
 
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with
