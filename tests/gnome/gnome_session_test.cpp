@@ -265,7 +265,7 @@ TEST_F(GnomeInput, MovesGoWhereThePhoneSaysInScreenPixels) {
   ASSERT_TRUE(second);
   auto [x1, y1] = position(*first);
   auto [x2, y2] = position(*second);
-  EXPECT_DOUBLE_EQ(x2 - x1, 160);
+  EXPECT_DOUBLE_EQ(x2 - x1, 160) << printed();
   EXPECT_DOUBLE_EQ(y2 - y1, 90);
 }
 
