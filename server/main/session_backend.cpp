@@ -1,5 +1,6 @@
 #include "server/main/session_backend.h"
 
+#include "base/gnome/gnome_session.h"
 #include "base/session_type.h"
 #include "server/backend/gnome/gnome_backend.h"
 #include "server/backend/none/no_desktop.h"

@@ -3,7 +3,7 @@
 #include "server/backend/gnome/compositor.h"
 #include "server/backend/gnome/gnome_events.h"
 #include "server/backend/gnome/pipewire_screen.h"
-#include "base/session_type.h"
+#include "base/gnome/compositor_rights.h"
 #include "server/backend/linux/lid_state.h"
 #include "server/backend/linux/lock_session.h"
 #include "server/input/reopening_events.h"
@@ -33,14 +33,6 @@ class GnomeDisplays final : public DisplayControl {
 };
 
 }  // namespace
-
-bool gnomeWaylandSession(const Environment& environment, const std::function<bool()>& compositorAnswers) {
-  return waylandSession(environment) && (gnomeDesktop(environment) || compositorAnswers());
-}
-
-bool gnomeWaylandSession(const Environment& environment) {
-  return gnomeWaylandSession(environment, [] { return !compositorProblem(); });
-}
 
 Backend gnomeBackend() {
   auto sessions = std::make_shared<SharedSession>();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "server/backend/gnome/bus_property.h"
+#include "base/gnome/bus_property.h"
 
 namespace vistrelo {
 namespace {
