@@ -63,7 +63,11 @@ int main(int argc, char** argv) {
   // leaves the app's windows out of the stream.
   QApplication::setOrganizationName(QStringLiteral("Vistrelo"));
   QApplication::setApplicationName(QStringLiteral("Vistrelo"));
+  // Asked of Qt for this process alone: the programs the app opens choose for themselves.
+  const auto qtPlatform = vistrelo::qtPlatformFor(vistrelo::processEnvironment);
+  if (qtPlatform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*qtPlatform));
   QApplication app(argc, argv);
+  if (qtPlatform) qunsetenv("QT_QPA_PLATFORM");
   // Every text of the windows goes through Qt's translator (QObject::tr), so a translation
   // installed here reaches them all; the app ships English alone for now. Pairing times follow
   // the user's language already, through ICU.
