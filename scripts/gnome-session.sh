@@ -2,16 +2,31 @@
 # Runs a command inside a private headless GNOME session: its own session bus, PipeWire with
 # WirePlumber, and mutter as a headless Wayland compositor with one 1600x900 monitor, all under a
 # temporary XDG_RUNTIME_DIR that goes with them. The command sees the environment a user's GNOME
-# Wayland session gives (XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY, the bus) and no X
-# display; its exit status is the script's.
+# Wayland session gives (XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY, the bus); its exit
+# status is the script's. With --xwayland mutter starts XWayland too, as a desktop's GNOME does
+# for its X programs, and the command gets its DISPLAY and XAUTHORITY; else it has no X display.
+# --monitor WxH gives the monitor another size.
 #
-#   scripts/gnome-session.sh COMMAND [ARGUMENT...]
+#   scripts/gnome-session.sh [--xwayland] [--monitor WxH] COMMAND [ARGUMENT...]
 #
 # The command may end the compositor and start another with the command line in
 # VISTRELO_MUTTER_COMMAND; the one the script started is VISTRELO_MUTTER_PID.
 set -euo pipefail
-[ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENT...]" >&2; exit 2; }
-for program in dbus-daemon pipewire wireplumber mutter gdbus; do
+usage() { echo "usage: $0 [--xwayland] [--monitor WxH] COMMAND [ARGUMENT...]" >&2; exit 2; }
+xwayland=0
+monitor=1600x900
+while [ $# -gt 0 ]; do
+  case $1 in
+    --xwayland) xwayland=1; shift ;;
+    --monitor) [ $# -ge 2 ] || usage; monitor=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || usage
+[[ $monitor =~ ^[0-9]+x[0-9]+$ ]] || usage
+programs=(dbus-daemon pipewire wireplumber mutter gdbus)
+[ "$xwayland" = 0 ] || programs+=(Xwayland)
+for program in "${programs[@]}"; do
   command -v "$program" >/dev/null || { echo "$0: $program is missing: run scripts/install-deps.sh" >&2; exit 2; }
 done
 
@@ -59,7 +74,9 @@ await "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
 wireplumber >"$logs/wireplumber" 2>&1 &
 started+=($!)
 
-export VISTRELO_MUTTER_COMMAND="mutter --wayland --headless --no-x11 --virtual-monitor 1600x900"
+x11=--no-x11
+[ "$xwayland" = 0 ] || x11=
+export VISTRELO_MUTTER_COMMAND="mutter --wayland --headless $x11 --virtual-monitor $monitor"
 $VISTRELO_MUTTER_COMMAND >"$logs/mutter" 2>&1 &
 started+=($!)
 export VISTRELO_MUTTER_PID=$!
@@ -67,6 +84,15 @@ await "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/wayland-0"
 await "mutter's screen cast interface" \
   gdbus introspect --session --dest org.gnome.Mutter.ScreenCast --object-path /org/gnome/Mutter/ScreenCast
 export WAYLAND_DISPLAY=wayland-0
+if [ "$xwayland" = 1 ]; then
+  # mutter names the display it gave XWayland in its log, and keeps the cookie in the runtime folder.
+  public='Using public X11 display \(:[0-9]*\)'
+  await "XWayland" grep -q "$public" "$logs/mutter"
+  DISPLAY=$(sed -n "s/.*$public.*/\1/p" "$logs/mutter" | head -n 1)
+  XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+  export DISPLAY XAUTHORITY
+  await "XWayland's display" xdpyinfo
+fi
 
 status=0
 "$@" || status=$?

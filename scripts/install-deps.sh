@@ -16,7 +16,7 @@ packages=(
   avahi-daemon avahi-utils dbus iproute2 curl
   libgeonames-dev fonts-quicksand x11-utils
   librsvg2-bin help2man
-  libpipewire-0.3-dev libsdbus-c++-dev libxkbcommon-dev mutter pipewire pipewire-bin wireplumber libglib2.0-bin weston wev zenity
+  libpipewire-0.3-dev libsdbus-c++-dev libxkbcommon-dev mutter xwayland pipewire pipewire-bin wireplumber libglib2.0-bin weston wev zenity
 )
 if [ "${1:-}" = "--with-bench" ]; then
   packages+=(nginx-light)
