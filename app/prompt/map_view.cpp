@@ -44,6 +44,11 @@ MapView::MapView(Coordinate at, TileLoader* loader, std::span<const Place> place
   placeAttribution();
 }
 
+void MapView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) placeAttribution();  // the desktop went light or dark
+}
+
 void MapView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   request();
@@ -71,7 +76,8 @@ void MapView::placeAttribution() {
   // The tiles' owners are credited while their tiles show; the plain drawing is the gazetteer's.
   attribution_->setText(tiles_.empty() ? QObject::tr("Places: GeoNames") : loader_->server().attribution);
   attribution_->setAccessibleName(attribution_->text());
-  QPalette palette = attribution_->palette();
+  // From the map's palette, which follows the desktop's: the label's own keeps its last colours.
+  QPalette palette = this->palette();
   QColor back = palette.color(QPalette::Window);
   back.setAlphaF(0.75);
   palette.setColor(QPalette::Window, back);

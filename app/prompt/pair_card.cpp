@@ -118,6 +118,7 @@ PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader
 }
 
 void PairCard::setPlace(const QString& place) {
+  place_ = place;
   const SourceLine line = sourceLine(request_.name, request_.ip, request_.loc, place);
   const QString secondary = secondaryText(palette()).name(QColor::HexArgb);
   source_->setText(QStringLiteral("<span style=\"color:%1\">%2<span style=\"font-family:'%3'\">%4</span>%5</span>")
@@ -141,6 +142,7 @@ void PairCard::fitHeight() {
 
 bool PairCard::event(QEvent* event) {
   if (event->type() == QEvent::LayoutRequest) fitHeight();  // the place's name came, a line more
+  if (event->type() == QEvent::PaletteChange) setPlace(place_);  // the desktop went light or dark
   return QWidget::event(event);
 }
 

@@ -44,6 +44,7 @@ class PairCard : public QWidget {
   void fitHeight();
 
   PairRequest request_;
+  QString place_;  // drawn again in the colours of a new palette
   MapView* map_ = nullptr;
   QLabel* source_;
   QLabel* code_;

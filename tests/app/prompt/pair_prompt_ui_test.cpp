@@ -5,10 +5,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include "app/host/host.h"
 #include "app/platform/x11/x11_stacking.h"
+#include "app/prompt/gazetteer.h"
 #include "app/prompt/map_view.h"
 #include "app/prompt/tile_loader.h"
 #include "tests/app/support/host_driver.h"
@@ -56,6 +58,35 @@ TEST_F(PairPromptTest, WithLocationShowsTheMapThePlaceAndTheCode) {
   EXPECT_EQ(card->countdownText(), QStringLiteral("2:00"));
   for (const QString& agent : tileServer.userAgents()) EXPECT_TRUE(agent.startsWith(QStringLiteral("Vistrelo/"))) << agent.toStdString();
   EXPECT_TRUE(tileServer.paths().first().startsWith(QStringLiteral("/1")));  // zoom 11 to 14 around a city
+}
+
+// The desktop going light or dark while the prompt shows: the phone's line and the tiles' credit
+// are drawn as on a prompt opened in the new theme, not in the old theme's colours.
+TEST_F(PairPromptTest, ASwitchOfThemeRedrawsItAsOpenedInTheNewOne) {
+  const PairRequest request{.name = QStringLiteral("Jo"), .pin = QStringLiteral("012345"), .ip = QStringLiteral("192.168.1.34"),
+                            .loc = kVienna, .openedAt = QDateTime::currentDateTime()};
+  // The label of that name, as the screen shows it.
+  auto picture = [](PairCard& card, const QString& name) {
+    for (QLabel* label : card.findChildren<QLabel*>())
+      if (label->accessibleName() == name) return label->grab().toImage();
+    return QImage();
+  };
+  const QString source = QStringLiteral("Jo \u00b7 near Vienna \u00b7 192.168.1.34"), credit = QStringLiteral("© Test Tiles");
+  for (Theme theme : {Theme::Dark, Theme::Light}) {
+    test::useTheme(theme == Theme::Dark ? Theme::Light : Theme::Dark);
+    PairCard switched(request, [] {}, tiles, gazetteer());
+    switched.show();
+    test::useTheme(theme);
+    PairCard opened(request, [] {}, tiles, gazetteer());
+    opened.show();
+    for (PairCard* card : {&switched, &opened}) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(card, 20000));
+      ASSERT_TRUE(test::waitUntil([&] { return card->sourceText() == source && card->map()->tilesShown() > 0; }));
+    }
+    EXPECT_EQ(picture(switched, source), picture(opened, source));
+    EXPECT_EQ(picture(switched, credit), picture(opened, credit));
+    EXPECT_FALSE(picture(opened, credit).isNull());
+  }
 }
 
 TEST_F(PairPromptTest, WithoutLocationNoMapAndLocationNotShared) {
