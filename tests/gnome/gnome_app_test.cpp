@@ -36,6 +36,7 @@ namespace vistrelo {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using test::Theme;
@@ -171,6 +172,14 @@ TEST_F(GnomeApp, PairingShowsThePromptAndThePhoneThenSeesTheDesktop) {
   EXPECT_TRUE(test::waitUntil([&] { return card->sourceText().startsWith(QStringLiteral("Test Phone \u00b7 near Vienna \u00b7 ")); }));
   EXPECT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() == card->map()->tilesWanted(); }));
   screenshots(*card, QStringLiteral("gnome-prompt"));
+  // What mutter made of the prompt's X window: above the others, out of the task bar and the
+  // overview, never given the keyboard.
+  const auto properties = test::runCommand({QStringLiteral("xprop"), QStringLiteral("-id"), QString::number(card->winId()),
+                                            QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_HINTS")});
+  ASSERT_TRUE(properties);
+  EXPECT_THAT(*properties, HasSubstr("_NET_WM_STATE_ABOVE"));
+  EXPECT_THAT(*properties, HasSubstr("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_THAT(*properties, HasSubstr("Client accepts input or input focus: False"));
   const QString code = card->codeText().remove(QLatin1Char(' '));
   ASSERT_EQ(code.size(), 6);
   phone.write(code.toLatin1() + "\n");
