@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <sdbus-c++/sdbus-c++.h>
@@ -261,12 +262,18 @@ class GnomeInput : public GnomeSession {
 TEST_F(GnomeInput, MovesGoWhereThePhoneSaysInScreenPixels) {
   ASSERT_TRUE(send(at("move", 10, 10)));
   ASSERT_TRUE(send(at("move", 170, 100)));
-  auto first = saw("x, y: "), second = first ? saw("x, y: ") : std::nullopt;
-  ASSERT_TRUE(second);
-  auto [x1, y1] = position(*first);
-  auto [x2, y2] = position(*second);
-  EXPECT_DOUBLE_EQ(x2 - x1, 160) << printed();
-  EXPECT_DOUBLE_EQ(y2 - y1, 90);
+  // wev may print one place twice, so what counts is two of its places 160 by 90 pixels apart.
+  std::vector<std::pair<double, double>> places;
+  auto apart = recorder.waitForLine([&](const std::string& line) {
+    if (line.find("x, y: ") == std::string::npos) return false;
+    const auto [x, y] = position(line);
+    for (const auto& [earlierX, earlierY] : places) {
+      if (x - earlierX == 160 && y - earlierY == 90) return true;
+    }
+    places.emplace_back(x, y);
+    return false;
+  }, next);
+  EXPECT_TRUE(apart) << printed();
 }
 
 TEST_F(GnomeInput, ClicksDragsAndTheirCounts) {
