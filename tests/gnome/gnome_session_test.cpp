@@ -361,6 +361,35 @@ TEST_F(GnomeSession, ThePointerShowsOnceSomeoneAtTheComputerMovesIt) {
   EXPECT_LT(height, 80);
 }
 
+// Nobody watching, the newest picture is held back, and each move of the pointer comes as a
+// buffer without a picture: a viewer who comes later gets the screen as it last changed.
+TEST_F(GnomeSession, ALaterViewerSeesTheLastChangeThoughThePointerMovedSince) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  std::optional<Picture> desktop;
+  std::optional<RecordedChild> window;
+  {
+    StreamReader viewer(port);
+    desktop = viewer.next();
+    ASSERT_TRUE(desktop);
+    window.emplace(std::vector<std::string>{"zenity", "--info", "--text=Here a moment"});
+    ASSERT_TRUE(awaitChange(viewer, *desktop)) << "zenity's window never showed";
+  }
+  window.reset();
+  LocalHand hand;
+  for (int moves = 0; moves < 20; ++moves) hand.moveBy(5, 3);
+  StreamReader later(port);
+  // Nothing changes from here on but the re-sends, so a picture that shows the closed window
+  // again and again is one held from before. The pointer may show, now that it was moved.
+  bool gone = false;
+  for (int pictures = 0; pictures < 6 && !gone; ++pictures) {
+    auto picture = later.next();
+    ASSERT_TRUE(picture);
+    auto area = changedArea(*desktop, *picture);
+    gone = !(area && (*area)[2] > 100 && (*area)[3] > 100);
+  }
+  EXPECT_TRUE(gone) << "the window that closed is still there";
+}
+
 // zenity's entry, a GTK application, prints its text once Enter closes it. The characters that
 // the US layout of the headless session lacks come by the clipboard, in their place among the
 // typed ones.
