@@ -17,6 +17,7 @@ constexpr std::string_view curtainPrefix = "CURTAIN ";
 constexpr std::string_view pairEndLine = "PAIR-END";
 constexpr std::string_view screenNote = "NOTE: Screen Recording";
 constexpr std::string_view inputNote = "NOTE: Accessibility";
+constexpr std::string_view curtainNote = "NOTE: privacy curtain unavailable";
 constexpr std::string_view errorPrefix = "Error:";
 
 // Pieces between spaces, empty ones skipped; once maxPieces - 1 are cut, the rest after the
@@ -85,6 +86,7 @@ StatusLine parseStatusLine(std::string_view line) {
   if (line == pairEndLine) return {.kind = Kind::PairEnd};
   if (line.starts_with(screenNote)) return {.kind = Kind::ScreenMissing};
   if (line.starts_with(inputNote)) return {.kind = Kind::InputMissing};
+  if (line == curtainNote) return {.kind = Kind::CurtainMissing};
   if (line.starts_with(errorPrefix)) return {.kind = Kind::Error, .text = std::string(line)};
   return {};
 }
@@ -155,6 +157,8 @@ std::string pairNotSaved(std::string_view name) {
 
 std::string pairEnd() { return std::string(pairEndLine); }
 std::string curtain(bool on) { return joined(curtainPrefix, on ? "1" : "0"); }
+std::string curtainMissing() { return std::string(curtainNote); }
+std::string curtainRefused() { return "Curtain refused: the phone asked for the privacy curtain, which this desktop cannot draw"; }
 std::string captureRunning() { return "Capture running"; }
 std::string captureError(std::string_view text) { return joined("Capture error: ", text); }
 std::string captureStopped(std::string_view text) { return joined("Capture stopped: ", text); }

@@ -18,10 +18,11 @@ struct Coordinate {
 
 /// One status line as the app reads it; the rules and their order are the reader's rule table:
 /// "https://" prefix, "PAIR-FROM ", "PAIR ", "PAIR-OPEN" (whole), "PAIR-CLOSED" (whole),
-/// "CURTAIN ", "PAIR-END" (whole), "NOTE: Screen Recording", "NOTE: Accessibility", "Error:".
+/// "CURTAIN ", "PAIR-END" (whole), "NOTE: Screen Recording", "NOTE: Accessibility",
+/// "NOTE: privacy curtain unavailable" (whole), "Error:".
 struct StatusLine {
   enum class Kind { Address, PairFrom, Pair, PairOpen, PairClosed, Curtain, PairEnd,
-                    ScreenMissing, InputMissing, Error, Other };
+                    ScreenMissing, InputMissing, CurtainMissing, Error, Other };
   Kind kind = Kind::Other;
   std::string address;                 // Address: the line without "https://"
   std::string ip;                      // PairFrom: piece 2
@@ -74,6 +75,10 @@ namespace lines {
 [[nodiscard]] std::string devicesReloaded(std::size_t allowed);
 [[nodiscard]] std::string pairEnd();
 [[nodiscard]] std::string curtain(bool on);
+/// At start-up, where the capture cannot leave the curtain out; a Cause line follows.
+[[nodiscard]] std::string curtainMissing();
+/// A phone asked for the curtain where there is none.
+[[nodiscard]] std::string curtainRefused();
 [[nodiscard]] std::string captureRunning();
 [[nodiscard]] std::string captureError(std::string_view text);
 [[nodiscard]] std::string captureStopped(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/permissions.h"
 #include "server/capture/screen.h"
@@ -29,6 +30,10 @@ struct Backend {
   std::function<void()> suspendScreensaver;
   std::function<void()> lockSession;
   std::function<bool()> lidClosed;
+  /// Why the grab cannot leave the app's own windows out of the picture; empty where it can.
+  /// Where it cannot, the phone's curtain is refused, since it would cover the phone's picture
+  /// too, and the picture is held while a pairing code shows.
+  std::string showsOwnWindows;
 };
 
 }  // namespace vistrelo

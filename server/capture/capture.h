@@ -70,6 +70,8 @@ struct Capture {
   bool cursorShown = false;               // set by the input side
   std::unique_ptr<VirtualDisplay> virtualDisplay;
   Viewers viewers;
+  bool held = false;                      // new pictures are kept from the viewers
+  std::uint64_t holdGen = 0;              // lets a pending release tell that it is stale
 };
 
 /// Whether more than limit has passed from then to now; safe for the distant past.

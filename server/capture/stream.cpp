@@ -98,8 +98,22 @@ void openStream(Capture& capture, const std::shared_ptr<Conn>& conn) {
 }
 
 void publishFrame(Capture& capture, Chunk jpeg) {
+  if (capture.held) return;
   capture.latest = framePart(std::move(jpeg));
   pushAll(capture, *capture.latest);
+}
+
+void holdPictures(Server& server, Capture& capture, bool on) {
+  std::uint64_t gen = ++capture.holdGen;
+  if (on) {
+    capture.held = true;
+    return;
+  }
+  // A hold taken again in the meantime bumps the generation, which keeps this release from
+  // ending it.
+  server.after(holdSettle, [&capture, gen] {
+    if (capture.holdGen == gen) capture.held = false;
+  });
 }
 
 void startRepush(Server& server, Capture& capture) { repush(server, capture); }

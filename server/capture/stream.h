@@ -2,6 +2,7 @@
 // The Motion-JPEG stream: the head, one part per picture, at most one part in flight per viewer;
 // its viewers, and the privacy curtain over them.
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -20,11 +21,20 @@ inline constexpr std::string_view streamHead =
 /// Turns the connection of an authorised GET /stream into a viewer.
 void openStream(Capture& capture, const std::shared_ptr<Conn>& conn);
 
-/// Makes the picture the newest and offers it to every viewer.
+/// How long new pictures stay held after the hold ends: the app takes its prompt off the screen
+/// only once it reads the line that ends the pairing.
+inline constexpr auto holdSettle = std::chrono::milliseconds(1000);
+
+/// Makes the picture the newest and offers it to every viewer, unless pictures are held.
 void publishFrame(Capture& capture, Chunk jpeg);
 
 /// Sends the newest picture again to every idle viewer every 0.5 seconds, for good.
 void startRepush(Server& server, Capture& capture);
+
+/// Holds the picture: from now on the viewers get the newest picture from before, re-sent as
+/// usual, until holdSettle after the hold is released. For a grab that cannot leave out the
+/// app's windows, held while the pairing prompt shows its code. Runs on q.
+void holdPictures(Server& server, Capture& capture, bool on);
 
 /// The phone switches the privacy curtain on or off: the app hears of it, and the capture leaves
 /// out the curtain's windows once they are up. Runs on q.

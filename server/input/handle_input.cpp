@@ -167,6 +167,13 @@ void lockScreen(Input& input) {
   if (input.lockSession) input.lockSession();
 }
 
+bool asksForCurtain(std::string_view body) {
+  if (body.find("curtain") == std::string_view::npos) return false;
+  auto fields = nlohmann::json::parse(body, nullptr, false);
+  if (fields.is_discarded() || !fields.is_object()) return false;
+  return stringField(fields, "t") == "curtain" && boolField(fields, "on").value_or(false);
+}
+
 void handleInput(Input& input, std::string_view body) {
   auto fields = nlohmann::json::parse(body, nullptr, false);
   if (fields.is_discarded() || !fields.is_object()) return;

@@ -26,6 +26,10 @@ struct Input {
 /// Decodes one command and carries it out; bodies it cannot use change nothing. Runs on iq.
 void handleInput(Input& input, std::string_view body);
 
+/// Whether the body asks for the privacy curtain to go up. Cheap for a body that does not spell
+/// the word, which is nearly every one.
+[[nodiscard]] bool asksForCurtain(std::string_view body);
+
 /// Locks the session, as the lock shortcut does. Runs on iq.
 void lockScreen(Input& input);
 

@@ -75,6 +75,20 @@ void notePermissions(const Backend& backend) {
   say(lines::inputSummary(permissions.input, permissions.input));
 }
 
+// A grab that shows the app's own windows would show its curtain and its pairing code too: the
+// curtain is refused, and the picture is held while a code shows.
+void guardOwnWindows(const Backend& backend, Server& server, Pairing& pairing, Capture& capture) {
+  if (backend.showsOwnWindows.empty()) return;
+  say(lines::curtainMissing());
+  say(lines::cause(backend.showsOwnWindows));
+  server.routes.refuseInput = [](std::string_view body) -> std::optional<std::string> {
+    if (!asksForCurtain(body)) return std::nullopt;
+    say(lines::curtainRefused());
+    return "curtain";
+  };
+  pairing.codeShown = [&server, &capture](bool shown) { holdPictures(server, capture, shown); };
+}
+
 // The display may come, go and come back while the server runs.
 void holdScreensaverOff(Server& server, const Backend& backend) {
   backend.suspendScreensaver();
@@ -204,6 +218,7 @@ void runServer(std::uint16_t port) {
               .lockSession = backend.lockSession};
   server.routes.input = inputRoute(inputQueue.iq(), input);
   capture.viewers.lockScreen = lockScreenRoute(inputQueue.iq(), input);
+  guardOwnWindows(backend, server, pairing, capture);
 
   auto listener = listen(q, server, *identity);
   auto advertisement = advertiseOnNetwork(server);

@@ -4,6 +4,6 @@
 namespace vistrelo {
 
 /// Raised with every change a phone can notice; the document lists what each one changed.
-inline constexpr int phoneInterfaceVersion = 2;
+inline constexpr int phoneInterfaceVersion = 3;
 
 }  // namespace vistrelo

@@ -37,6 +37,9 @@ Reply route(Server& server, Conn& conn, const Req& req) {
   if (!stream && !input) return {.code = 404};
   if (!conn.authed()) return errorReply(401, "auth");
   if (stream) return {.stream = true};
+  if (server.routes.refuseInput) {
+    if (auto word = server.routes.refuseInput(req.body)) return errorReply(501, word->c_str());
+  }
   // Carrying out what is queued takes a second or two at most.
   if (!server.routes.input(req.body)) return jsonReply(429, {{"retry", 1}});
   return {.code = 204};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/config.h"
@@ -41,6 +42,9 @@ struct Routes {
   /// Queues one POST /input body to be carried out off the network queue; false when the
   /// queue is full and the body was not taken.
   std::function<bool(std::string body)> input;
+  /// The error word for a POST /input body that this computer cannot carry out at all, asked
+  /// before it is queued; none for every other body. Unset: every body is queued.
+  std::function<std::optional<std::string>(std::string_view body)> refuseInput;
 };
 
 struct Server {

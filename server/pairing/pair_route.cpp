@@ -122,6 +122,8 @@ Reply start(const Step& step) {
   pairing.state = PairState::committing;
   const PairSession& made = pairing.session;
   say(lines::pairFrom(step.conn.shownIP, parseLoc(step.member("loc"))));
+  // First the hold, then the code: the app shows the code only once it has read the line.
+  if (pairing.codeShown) pairing.codeShown(true);
   say(lines::pair(made.pin, made.name));
   step.server.after(std::chrono::milliseconds(120500), [&pairing, sid = made.sid] {
     if (pairing.inSession() && pairing.session.sid == sid) endPair(pairing);

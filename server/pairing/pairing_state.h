@@ -44,6 +44,9 @@ struct Pairing {
   int windowFails = 0;
   std::optional<PairSession> pair;
   Fails fails;
+  /// Called with true just before a pairing code goes out, and with false once its session
+  /// ended, so that a picture showing the prompt never reaches a viewer.
+  std::function<void(bool shown)> codeShown;
   /// Wall-clock seconds; a seam so logic tests can move time.
   std::function<double()> now = wallNow;
 

@@ -13,6 +13,7 @@ namespace {
 void dropSession(Pairing& pairing) {
   pairing.session = {};
   say(lines::pairEnd());
+  if (pairing.codeShown) pairing.codeShown(false);
 }
 
 }  // namespace

@@ -132,6 +132,42 @@ TEST_F(Stream, RepushSendsTheLatestToIdleViewersEveryHalfSecond) {
   EXPECT_EQ(timers[0].first, std::chrono::milliseconds(500));
 }
 
+// While held, viewers get the picture from before the hold, re-sent as usual; new pictures reach
+// them again only a settling time after the hold ends, and a hold taken again meanwhile stays.
+TEST_F(Stream, HeldPicturesKeepTheOneFromBeforeUntilTheHoldSettled) {
+  auto viewer = open();
+  auto sendAndFlush = [&](const std::string& jpeg) {
+    viewer.c->sendDone();
+    publishFrame(capture, bytes(jpeg));
+  };
+  sendAndFlush("before");
+  holdPictures(server, capture, true);
+  sendAndFlush("code on screen");
+  EXPECT_EQ(viewer.c->sent.back(), part("before"));
+  startRepush(server, capture);
+  viewer.c->sendDone();
+  fireTimers();
+  EXPECT_EQ(viewer.c->sent.back(), part("before"));
+  auto late = open();
+  EXPECT_EQ(late.c->sent.back(), part("before"));
+
+  holdPictures(server, capture, false);
+  ASSERT_EQ(timers.size(), 2u);  // the repush and the release
+  EXPECT_EQ(timers[1].first, holdSettle);
+  sendAndFlush("prompt going");
+  EXPECT_EQ(viewer.c->sent.back(), part("before"));
+
+  holdPictures(server, capture, true);  // a new code before the release is due
+  fireTimers();
+  sendAndFlush("second code");
+  EXPECT_EQ(viewer.c->sent.back(), part("before"));
+
+  holdPictures(server, capture, false);
+  fireTimers();
+  sendAndFlush("after");
+  EXPECT_EQ(viewer.c->sent.back(), part("after"));
+}
+
 TEST_F(Stream, TheOneByteReadNoticesAViewerLeaving) {
   struct Case {
     const char* name;

@@ -470,6 +470,80 @@ TEST_F(GnomeSession, ClickCountsReachAnApplication) {
   }
 }
 
+// GNOME's screen cast shows every window: the server refuses the curtain, which would hide the
+// phone's picture too, and says so, and a phone's answer says why.
+TEST_F(GnomeSession, TheCurtainIsRefusedWithAReasonThePhoneCanRead) {
+  ASSERT_TRUE(server->waitForLine(lines::curtainMissing()));
+  TlsClient phone(port);
+  auto refused = post(phone, {{"t", "curtain"}, {"on", true}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 501);
+  EXPECT_EQ(refused->body, R"({"error":"curtain"})");
+  EXPECT_TRUE(server->waitForLine(lines::curtainRefused()));
+  auto lowered = post(phone, {{"t", "curtain"}, {"on", false}});
+  ASSERT_TRUE(lowered);
+  EXPECT_EQ(lowered->status, 204);
+  auto said = server->lines();
+  EXPECT_EQ(std::find(said.begin(), said.end(), lines::curtain(true)), said.end());
+}
+
+// The pairing prompt cannot be left out of the picture either: from before its code goes out
+// until after the pairing ended, viewers get the picture from before, however much the screen
+// changes. A client drawing a moving pattern keeps it changing all along, and a second one stands
+// in for the prompt while the code shows.
+TEST_F(GnomeSession, NoPictureSentWhileACodeShowsDiffersFromTheOneBefore) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  StreamReader viewer(port);
+  auto first = viewer.next();
+  ASSERT_TRUE(first);
+  RecordedChild drawing({"weston-simple-shm"});
+  ASSERT_TRUE(drawing.started());
+  std::optional<Picture> moving;
+  for (int tries = 0; tries < 100 && !moving; ++tries) {
+    auto picture = viewer.next();
+    ASSERT_TRUE(picture);
+    if (changedArea(*first, *picture)) moving = picture;
+  }
+  ASSERT_TRUE(moving) << "the drawing client never showed";
+
+  TlsClient phone(port);
+  auto started = phone.request("POST", "/pair/start", {},
+                               nlohmann::json{{"t", tHash("a phone that pairs")}, {"n", "Phone"}}.dump());
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 200);
+  auto code = server->waitForLine([](const std::string& line) { return parseStatusLine(line).kind == StatusLine::Kind::Pair; });
+  ASSERT_TRUE(code);
+  RecordedChild prompt({"weston-simple-shm"});
+  ASSERT_TRUE(prompt.started());
+  // A picture or two may have been on their way before the hold; every later one is the held
+  // one, sent again every half second.
+  auto held = viewer.next();
+  ASSERT_TRUE(held);
+  for (int sent = 0; sent < 2; ++sent) {
+    auto picture = viewer.next();
+    ASSERT_TRUE(picture);
+    held = picture;
+  }
+  for (int sent = 0; sent < 6; ++sent) {
+    auto picture = viewer.next(3s);
+    ASSERT_TRUE(picture) << "picture " << sent;
+    EXPECT_EQ(picture->rgb, held->rgb) << "picture " << sent << " differs: " << ::testing::PrintToString(changedArea(*held, *picture));
+  }
+
+  auto sid = nlohmann::json::parse(started->body)["sid"].get<std::string>();
+  auto cancelled = phone.request("POST", "/pair/cancel", {}, nlohmann::json{{"sid", sid}}.dump());
+  ASSERT_TRUE(cancelled);
+  ASSERT_TRUE(server->waitForLine(lines::pairEnd()));
+  prompt.end();
+  std::optional<Picture> live;
+  for (int tries = 0; tries < 100 && !live; ++tries) {
+    auto picture = viewer.next();
+    ASSERT_TRUE(picture);
+    if (picture->rgb != held->rgb) live = picture;
+  }
+  EXPECT_TRUE(live) << "the stream never came back to life after the pairing";
+}
+
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with
 // the reason, and once a new compositor is up the watchdog's next grab serves it.
 class GnomeCompositor : public GnomeSession {};

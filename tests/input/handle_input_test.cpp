@@ -231,7 +231,18 @@ TEST_F(HandleInput, CurtainIsSwitchedOnQOnlyByATrueOn) {
     curtains.clear();
     EXPECT_TRUE(run(c.body).empty());
     EXPECT_EQ(curtains, std::vector<bool>{c.on}) << c.body;
+    EXPECT_EQ(asksForCurtain(c.body), c.on) << c.body;
   }
+}
+
+// What a desktop without a curtain refuses before the command is queued: the curtain going up,
+// and nothing else that spells the word.
+TEST(AsksForCurtain, OnlyACurtainCommandWithATrueOn) {
+  for (const char* body : {R"({"t":"text","s":"curtain","on":true})", R"({"t":"curtain","on":true)",
+                           R"(["curtain",true])", R"({"t":"Curtain","on":true})", R"({"t":"curtain","on":false})", ""}) {
+    EXPECT_FALSE(asksForCurtain(body)) << body;
+  }
+  EXPECT_TRUE(asksForCurtain(R"( {"on":true, "t":"curtain", "x":0.5} )"));
 }
 
 TEST_F(HandleInput, PointerShowsForRelativeDrivingAndHidesForPositions) {

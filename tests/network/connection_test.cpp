@@ -214,6 +214,31 @@ TEST_F(ConnectionTest, AFullInputQueueIsAnswered429WithARetryAndTheConnectionSta
   EXPECT_TRUE(exchange(*connection, command).starts_with("HTTP/1.1 204 No Content\r\n"));
 }
 
+// A body the computer cannot carry out at all is answered with its error word and never queued;
+// every other body still is, and the connection stays.
+TEST_F(ConnectionTest, ARefusedInputIsAnswered501WithItsWordAndNotQueued) {
+  std::vector<std::string> queued;
+  server.routes.input = [&](std::string body) {
+    queued.push_back(std::move(body));
+    return true;
+  };
+  server.routes.refuseInput = [](std::string_view body) -> std::optional<std::string> {
+    if (body == "no") return "curtain";
+    return std::nullopt;
+  };
+  auto connection = connect();
+  auto command = [](const std::string& body) {
+    return "POST /input HTTP/1.1\r\nHost: 10.0.0.2\r\nAuthorization: Bearer good\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  auto answer = exchange(*connection, command("no"));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 501 Not Implemented\r\nContent-Type: application/json\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n{\"error\":\"curtain\"}")) << answer;
+  EXPECT_TRUE(connection->reading());
+  EXPECT_TRUE(exchange(*connection, command("{}")).starts_with("HTTP/1.1 204 No Content\r\n"));
+  EXPECT_EQ(queued, std::vector<std::string>{"{}"});
+}
+
 TEST_F(ConnectionTest, PipelinedRequestsAreAnsweredOneAfterAnother) {
   auto connection = connect();
   connection->deliver(hello + "GET /other HTTP/1.1\r\nHost: 10.0.0.2\r\n\r\n");

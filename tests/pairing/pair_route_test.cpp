@@ -172,6 +172,50 @@ TEST_F(PairingTest, APhoneThatKnowsTheCodeIsTrustedAndEveryDigitIsProvenBothWays
   EXPECT_EQ(hello.body["ok"], true);
 }
 
+// The picture is held before the code goes out and released after the session ended, however
+// it ends: the app shows the prompt only on reading the code's line and hides it on PAIR-END.
+TEST_F(PairingTest, TheCodeIsShownOnlyInsideAHoldHoweverTheSessionEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(PairingTest&, const std::string& sid)> end;
+  } cases[] = {
+      {"paired", [](PairingTest& t, const std::string& sid) { for (int i = 0; i < 6; ++i) (void)t.digit(sid, i); }},
+      {"wrong digit",
+       [](PairingTest& t, const std::string& sid) {
+         (void)t.commit(sid, 0, t.pin()[0] == '0' ? '1' : '0');
+         (void)t.reveal(sid, 0);
+       }},
+      {"cancelled by the phone", [](PairingTest& t, const std::string& sid) { (void)t.post("/pair/cancel", {{"sid", sid}}); }},
+      {"cancelled at the computer", [](PairingTest& t, const std::string&) { handleCancelSignal(t.server, t.pairing); }},
+      {"the window's end", [](PairingTest& t, const std::string&) { t.clock.advance(121); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pairing = Pairing{.now = [this] { return clock.now; }};
+    std::vector<std::string> seen;
+    pairing.codeShown = [&](bool shown) {
+      for (auto& line : lines()) seen.push_back(line);
+      seen.push_back(shown ? "hold" : "release");
+    };
+    std::string sid = start();
+    ASSERT_FALSE(sid.empty());
+    std::string code = pin();
+    c.end(*this, sid);
+    for (auto& line : lines()) seen.push_back(line);
+    auto hold = std::find(seen.begin(), seen.end(), "hold");
+    auto shown = std::find(seen.begin(), seen.end(), lines::pair(code, "Anna's phone"));
+    auto ended = std::find(seen.begin(), seen.end(), lines::pairEnd());
+    ASSERT_NE(shown, seen.end());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "hold"), 1);
+    EXPECT_EQ(hold + 1, shown);
+    ASSERT_NE(ended, seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "release"), ended + 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "release"), 1);
+    clock.advance(200);  // every timer of this case runs out before the next
+    (void)lines();
+  }
+}
+
 // The files were changed after the server read them at its start: one phone blocked, one
 // removed. A pairing adds only its own phone to the files as they are now.
 TEST_F(PairingTest, APairingKeepsAPhoneBlockedOrRemovedSinceTheServerStarted) {

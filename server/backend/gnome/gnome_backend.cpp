@@ -54,6 +54,7 @@ Backend gnomeBackend() {
       .suspendScreensaver = [] {},
       .lockSession = [] { lockSession(); },
       .lidClosed = [] { return lidClosed(); },
+      .showsOwnWindows = "GNOME's screen cast shows every window, so a curtain would cover the phone's picture too",
   };
 }
 
