@@ -104,6 +104,7 @@ void Host::start() {
   setPairOpen(false);
   setMissScreen(false);
   setMissInput(false);
+  setMissCurtain(false);
   setStatus(kStarting);
   setBackingOff(false);
 
@@ -186,6 +187,9 @@ void Host::handleLine(const QString& line) {
       break;
     case Kind::InputMissing:
       setMissInput(true);
+      break;
+    case Kind::CurtainMissing:
+      setMissCurtain(true);
       break;
     case Kind::Error:
       showError(text(parsed.text));
@@ -373,6 +377,9 @@ void Host::setStatus(const QString& value) {
 }
 void Host::setCurtainOn(bool value) {
   if (update(curtainOn_, value)) emit curtainOnChanged();
+}
+void Host::setMissCurtain(bool value) {
+  if (update(missCurtain_, value)) emit missCurtainChanged();
 }
 void Host::setBackingOff(bool value) {
   if (update(backingOff_, value)) emit backingOffChanged();

@@ -40,6 +40,7 @@ class Host : public QObject {
   Q_PROPERTY(QString status READ status NOTIFY statusChanged)
   Q_PROPERTY(QList<vistrelo::Device> devices READ devices NOTIFY devicesChanged)
   Q_PROPERTY(bool curtainOn READ curtainOn NOTIFY curtainOnChanged)
+  Q_PROPERTY(bool missCurtain READ missCurtain NOTIFY missCurtainChanged)
   Q_PROPERTY(bool backingOff READ backingOff NOTIFY backingOffChanged)
 
  public:
@@ -56,6 +57,8 @@ class Host : public QObject {
   [[nodiscard]] QString status() const { return status_; }
   [[nodiscard]] QList<Device> devices() const { return devices_; }
   [[nodiscard]] bool curtainOn() const { return curtainOn_; }
+  /// The server's desktop cannot keep the curtain out of the phone's picture, so it refuses it.
+  [[nodiscard]] bool missCurtain() const { return missCurtain_; }
   /// The server failed at its start again and waits longer than a second for the next one.
   [[nodiscard]] bool backingOff() const { return backingOff_; }
 
@@ -105,6 +108,7 @@ class Host : public QObject {
   void statusChanged();
   void devicesChanged();
   void curtainOnChanged();
+  void missCurtainChanged();
   void backingOffChanged();
   /// A "PAIR " line: a phone asks to pair with this code, from where the "PAIR-FROM" line before
   /// said, in the window that opened at the last "PAIR-OPEN" (or now, when none is open).
@@ -136,6 +140,7 @@ class Host : public QObject {
   void setMissInput(bool value);
   void setStatus(const QString& value);
   void setCurtainOn(bool value);
+  void setMissCurtain(bool value);
   void setBackingOff(bool value);
 
   HostServices services_;
@@ -164,6 +169,7 @@ class Host : public QObject {
   LineReader reader_;
   bool quitting_ = false;
   bool curtainOn_ = false;
+  bool missCurtain_ = false;
 };
 
 }  // namespace vistrelo

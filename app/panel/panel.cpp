@@ -177,6 +177,7 @@ Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent),
   connect(&host_, &Host::devicesChanged, this, &Panel::refreshDevices);
   connect(&host_, &Host::pairOpenChanged, this, &Panel::refreshDevices);
   connect(&host_, &Host::curtainOnChanged, this, &Panel::refreshCurtain);
+  connect(&host_, &Host::missCurtainChanged, this, &Panel::refreshCurtain);
   tick_.setInterval(1000);
   connect(&tick_, &QTimer::timeout, this, &Panel::refreshPairingRow);
   minute_.setInterval(60 * 1000);
@@ -399,6 +400,17 @@ void Panel::buildOptions() {
   curtainRow_ = new Row(hstack({rowSymbol(Symbol::Curtain), rowText(QObject::tr("Privacy curtain is on"))}), showScreen,
                         true);
   options_->add(curtainRow_);
+
+  auto* noCurtain = rowSwitch(QObject::tr("Privacy curtain"), false);
+  noCurtain->setObjectName(QStringLiteral("noCurtain"));
+  noCurtain->setEnabled(false);
+  const QString why = QObject::tr(
+      "Not available on this desktop: its screen sharing shows every window, so the curtain would hide the screen "
+      "from your iPhone too.");
+  noCurtain->setAccessibleDescription(why);
+  noCurtainRow_ = noted(noCurtain, why);
+  noCurtainRow_->setLast(true);
+  options_->add(noCurtainRow_);
   refreshRemoteAccess();
 }
 
@@ -427,8 +439,11 @@ void Panel::refreshRemoteAccess() {
 }
 
 void Panel::refreshCurtain() {
-  curtainRow_->setVisible(host_.curtainOn());
-  atLoginRow_->setLast(!host_.curtainOn());
+  const bool on = host_.curtainOn();
+  const bool missing = host_.missCurtain() && !on;
+  curtainRow_->setVisible(on);
+  noCurtainRow_->setVisible(missing);
+  atLoginRow_->setLast(!on && !missing);
   fitHeight();
 }
 

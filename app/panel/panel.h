@@ -75,6 +75,7 @@ class Panel : public QWidget {
   Row* remoteAccess_ = nullptr;
   Row* atLoginRow_ = nullptr;
   Row* curtainRow_ = nullptr;
+  Row* noCurtainRow_ = nullptr;  // in its place, where the server's desktop has no curtain
   QList<QWidget*> focusable_;  // in reading order
   bool poppedUp_ = false;
   QElapsedTimer shownAt_;

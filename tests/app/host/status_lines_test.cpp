@@ -37,6 +37,7 @@ void unchanged(ScriptedHost& s) {
   EXPECT_FALSE(s.host->missScreen());
   EXPECT_FALSE(s.host->missInput());
   EXPECT_FALSE(s.host->curtainOn());
+  EXPECT_FALSE(s.host->missCurtain());
   EXPECT_EQ(s.host->status(), QString::fromUtf8("Starting\u2026"));
   EXPECT_TRUE(s.events.isEmpty());
   EXPECT_FALSE(s.host->from());
@@ -76,14 +77,20 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, RuleTable, ::testing::Values(
     Case{"AccessibilityMissing", {"NOTE: Accessibility missing\n"},
          [](ScriptedHost& s) { EXPECT_TRUE(s.host->missInput()); EXPECT_FALSE(s.host->missScreen()); },
          "NOTE: Accessibility missing\n"},
+    Case{"CurtainMissing",
+         {"NOTE: privacy curtain unavailable\nCause: GNOME's screen cast shows every window\n"},
+         [](ScriptedHost& s) { EXPECT_TRUE(s.host->missCurtain()); EXPECT_FALSE(s.host->curtainOn()); },
+         "NOTE: privacy curtain unavailable\nCause: GNOME's screen cast shows every window\n"},
     Case{"LoggedOnly",
          {"Input: AX yes, post no\nNOTE: mouse watching unavailable, the pointer stays hidden when the computer is used directly\n"
           "Paired: Phone\nCapture running\nCapture error: no display\nCapture stopped: gone\nCapture stuck - restarting\n"
-          "Virtual display on\nVirtual display off\nVirtual display failed\n"},
+          "Virtual display on\nVirtual display off\nVirtual display failed\n"
+          "Curtain refused: the phone asked for the privacy curtain, which this desktop cannot draw\n"},
          unchanged,
          "Input: AX yes, post no\nNOTE: mouse watching unavailable, the pointer stays hidden when the computer is used directly\n"
          "Paired: Phone\nCapture running\nCapture error: no display\nCapture stopped: gone\nCapture stuck - restarting\n"
-         "Virtual display on\nVirtual display off\nVirtual display failed\n"},
+         "Virtual display on\nVirtual display off\nVirtual display failed\n"
+         "Curtain refused: the phone asked for the privacy curtain, which this desktop cannot draw\n"},
     Case{"FirstAddressOfTheRunWins", {"https://192.168.1.20:8080\nhttps://10.0.0.5:8080\n"},
          [](ScriptedHost& s) { EXPECT_EQ(s.host->address(), "192.168.1.20:8080"); },
          "https://192.168.1.20:8080\nhttps://10.0.0.5:8080\n"},

@@ -92,6 +92,10 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
       drive.curtain(true);
       drive.recorder->addresses = {0x64656667};  // on Tailscale as 100.101.102.103
     });
+    screenshot(QStringLiteral("panel-no-curtain"), theme, [](test::HostDriver& drive) {
+      drive.run(QStringLiteral("192.168.1.20:8080"));
+      drive.say(lines::curtainMissing());
+    });
     screenshot(QStringLiteral("panel-failed"), theme, [](test::HostDriver& drive) {
       drive.fail(QStringLiteral("Error: port 8080 is in use (another Vistrelo running?)"));
     });
@@ -133,6 +137,28 @@ TEST_F(PanelTest, CurtainRowIsTheLastRowWhileOn) {
   EXPECT_TRUE(showScreen->isVisibleTo(panel.get()));
   EXPECT_FALSE(atLoginRow()->last());
   EXPECT_TRUE(texts(*panel).contains(QStringLiteral("Privacy curtain is on")));
+}
+
+// Where the server's desktop would show the curtain to the phone too, the panel says so where
+// the curtain's row stands, with a switch that cannot be turned on; a new server forgets it.
+TEST_F(PanelTest, NoCurtainRowSaysWhyWhereTheServerHasNone) {
+  auto panel = openPanel();
+  auto* noCurtain = panel->findChild<ToggleSwitch*>(QStringLiteral("noCurtain"));
+  auto* row = static_cast<Row*>(noCurtain->parentWidget());
+  EXPECT_FALSE(noCurtain->isVisibleTo(panel.get()));
+  drive.say(lines::curtainMissing());
+  ASSERT_TRUE(noCurtain->isVisibleTo(panel.get()));
+  EXPECT_FALSE(noCurtain->isEnabled());
+  EXPECT_FALSE(noCurtain->isChecked());
+  EXPECT_EQ(noCurtain->accessibleName(), QStringLiteral("Privacy curtain"));
+  EXPECT_THAT(noCurtain->accessibleDescription().toStdString(), ::testing::StartsWith("Not available on this desktop"));
+  EXPECT_TRUE(texts(*panel).contains(noCurtain->accessibleDescription()));
+  EXPECT_TRUE(row->last());
+  EXPECT_FALSE(static_cast<Row*>(panel->findChild<QWidget*>(QStringLiteral("atLogin"))->parentWidget())->last());
+  QTest::mouseClick(noCurtain, Qt::LeftButton);
+  EXPECT_FALSE(noCurtain->isChecked());
+  host.restart();
+  EXPECT_TRUE(test::waitUntil([&] { return !noCurtain->isVisibleTo(panel.get()); }));
 }
 
 TEST_F(PanelTest, HeaderFollowsTheHost) {
