@@ -515,13 +515,15 @@ TEST_F(GnomeSession, NoPictureSentWhileACodeShowsDiffersFromTheOneBefore) {
   ASSERT_TRUE(code);
   RecordedChild prompt({"weston-simple-shm"});
   ASSERT_TRUE(prompt.started());
-  // A picture or two may have been on their way before the hold; every later one is the held
-  // one, sent again every half second.
+  // Pictures from before the hold may still wait in the viewer's socket, each unlike the last
+  // while the pattern moves; the held one comes again and again, every half second.
   auto held = viewer.next();
   ASSERT_TRUE(held);
-  for (int sent = 0; sent < 2; ++sent) {
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 100) << "no picture came twice";
     auto picture = viewer.next();
     ASSERT_TRUE(picture);
+    if (picture->rgb == held->rgb) break;
     held = picture;
   }
   for (int sent = 0; sent < 6; ++sent) {
