@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "server/backend/gnome/changed_rows.h"
 #include "server/capture/cursor_overlay.h"
 
 // PipeWire's parameter builders are GNU C statement expressions.
@@ -214,12 +215,10 @@ class PipeWireScreen final : public Screen {
       const auto& data = held_->buffer->datas[0];
       int stride = data.chunk->stride > 0 ? data.chunk->stride : width_ * 4;
       const auto* rows = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
-      pristine_.resize(static_cast<std::size_t>(width_) * height_ * 4);
-      for (int y = 0; y < height_; ++y)
-        std::memcpy(pristine_.data() + static_cast<std::size_t>(y) * width_ * 4, rows + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width_) * 4);
+      copyChangedRows(rows, stride, width_, height_, pristine_, changed_);
       fresh_ = false;
-      return send();
+      // A buffer that brought only the pointer's metadata changes no row.
+      if (!changed_.empty() || wanted) return send(wanted);
     }
     if (wanted || (cursorWanted_ && cursorMoved_)) send();
   }
@@ -248,12 +247,17 @@ class PipeWireScreen final : public Screen {
   }
 
   // Nothing once the grab stopped: a sign of life after that would keep the watchdog from
-  // making a new grab.
-  void send() {
+  // making a new grab. Only the rows that changed are named when neither this picture nor the
+  // one sent before has the pointer drawn in, and the viewer did not ask for the whole anew.
+  void send(bool whole = true) {
     if (pristine_.empty() || stopReported_ || !watched_) return;
     const std::uint8_t* pixels = pristine_.data();
     bool cursor = cursorWanted_;
-    if (cursor && !cursorArgb_.empty()) {
+    bool drawn = cursor && !cursorArgb_.empty();
+    std::span<const Rows> changed;
+    if (!whole && !drawn && !drewPointer_) changed = changed_;
+    drewPointer_ = drawn;
+    if (drawn) {
       drawn_ = pristine_;
       CursorPicture picture{static_cast<int>(cursorAt_.x - hotspot_.x), static_cast<int>(cursorAt_.y - hotspot_.y),
                             cursorSize_.width, cursorSize_.height, cursorArgb_};
@@ -262,7 +266,7 @@ class PipeWireScreen final : public Screen {
     }
     drawnCursor_ = cursor;
     cursorMoved_ = false;
-    onFrame_(Frame{FrameStatus::complete, pixels, width_, height_, width_ * 4});
+    onFrame_(Frame{FrameStatus::complete, pixels, width_, height_, width_ * 4, changed});
     lastCallback_ = Clock::now();
   }
 
@@ -299,6 +303,8 @@ class PipeWireScreen final : public Screen {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pristine_;  // the newest frame as the compositor sent it
+  std::vector<Rows> changed_;           // its rows that differ from the frame before
+  bool drewPointer_ = false;            // the picture sent last had the pointer drawn in
   std::vector<std::uint8_t> drawn_;     // the same with the pointer drawn in
   Clock::time_point lastCallback_;
   bool drawnCursor_ = false;
