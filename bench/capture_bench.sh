@@ -24,21 +24,6 @@ source "$root/bench/common.sh"
 build_targets capture_load
 load=$build/bench/capture_load
 
-# Starts Xvfb of the given size on a display number of its own choosing, named in the variable.
-start_xvfb() {
-  local fifo=$work/display.$2 number
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp +extension DAMAGE +extension Composite \
-    3>"$fifo" >/dev/null 2>&1 &
-  started $!
-  printf -v "$1_pid" '%s' $!
-  read -r number <"$fifo"
-  printf -v "$1" ':%s' "$number"
-}
-
-# CPU milliseconds a process has used so far.
-cpu_ms() { awk -v tick="$(getconf CLK_TCK)" '{ print ($14 + $15) * 1000 / tick }' "/proc/$1/stat"; }
-
 # The X server's CPU milliseconds while a command runs.
 x_cpu_during() {
   local pid=$1 before

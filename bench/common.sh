@@ -29,3 +29,29 @@ free_port() {
   done
   return 1
 }
+
+# Starts Xvfb of the given size on a display number of its own choosing, named in the variable.
+start_xvfb() {
+  local fifo=$work/display.$2 number
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp +extension DAMAGE +extension Composite \
+    3>"$fifo" >/dev/null 2>&1 &
+  started $!
+  printf -v "$1_pid" '%s' $!
+  read -r number <"$fifo"
+  printf -v "$1" ':%s' "$number"
+}
+
+# CPU milliseconds a process has used so far.
+cpu_ms() { awk -v tick="$(getconf CLK_TCK)" '{ print ($14 + $15) * 1000 / tick }' "/proc/$1/stat"; }
+
+# Waits until the server of the given process answers on the port; shows its log and ends the
+# script when it ends first.
+await_server() {
+  local port=$1 pid=$2 log=$3
+  for _ in $(seq 200); do
+    curl -sfk --tlsv1.3 -o /dev/null "https://127.0.0.1:$port/hello" && return 0
+    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
+    sleep 0.05
+  done
+}

@@ -30,10 +30,6 @@ port=$(free_port)
 HOME=$work/home DISPLAY=$display VISTRELO_SLEEP=1 "$build/vistrelo-server" "$port" >"$work/server.log" 2>&1 &
 server_pid=$!
 started "$server_pid"
-for _ in $(seq 200); do
-  curl -sfk --tlsv1.3 -o /dev/null "https://127.0.0.1:$port/hello" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }
-  sleep 0.05
-done
+await_server "$port" "$server_pid" "$work/server.log"
 
 "$build/bench/input_flood" "$port" "$token" "$seconds" "$server_pid"
