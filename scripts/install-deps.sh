@@ -17,6 +17,7 @@ packages=(
   libgeonames-dev fonts-quicksand x11-utils
   librsvg2-bin help2man
   libpipewire-0.3-dev libsdbus-c++-dev libxkbcommon-dev mutter xwayland pipewire pipewire-bin wireplumber libglib2.0-bin weston wev zenity
+  libwayland-dev wayland-protocols
 )
 if [ "${1:-}" = "--with-bench" ]; then
   packages+=(nginx-light)
