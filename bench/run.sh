@@ -9,6 +9,8 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 quietly() { "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }; }
 
+quietly "$root/scripts/install-deps.sh" --with-bench
+
 [ -f "$build/CMakeCache.txt" ] || quietly cmake -S "$root" -B "$build" -G Ninja
 programs=()
 for source in "$root"/bench/*_bench.cpp; do programs+=("$(basename "$source" .cpp)"); done
