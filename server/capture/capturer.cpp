@@ -100,7 +100,8 @@ void showCursor(Capture& capture, bool on) {
 }
 
 void watch(Capture& capture) {
-  bool on = watched(capture.viewers);
+  // Held pictures are not sent, so none is taken; the release asks for the screen of then.
+  bool on = watched(capture.viewers) && !capture.held;
   if (auto cap = capture.cap) capture.seams.control([cap, on] { cap->watch(on); });
 }
 

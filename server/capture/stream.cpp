@@ -107,12 +107,15 @@ void holdPictures(Server& server, Capture& capture, bool on) {
   std::uint64_t gen = ++capture.holdGen;
   if (on) {
     capture.held = true;
+    watch(capture);
     return;
   }
   // A hold taken again in the meantime bumps the generation, which keeps this release from
   // ending it.
   server.after(holdSettle, [&capture, gen] {
-    if (capture.holdGen == gen) capture.held = false;
+    if (capture.holdGen != gen) return;
+    capture.held = false;
+    watch(capture);
   });
 }
 

@@ -168,6 +168,25 @@ TEST_F(Stream, HeldPicturesKeepTheOneFromBeforeUntilTheHoldSettled) {
   EXPECT_EQ(viewer.c->sent.back(), part("after"));
 }
 
+// A still screen sends nothing by itself: the grab rests while pictures are held, and the
+// release asks for the screen of then, so a viewer who came during the hold gets a picture.
+TEST_F(Stream, AHoldRestsTheGrabAndItsReleaseAsksForThePictureOfThen) {
+  auto log = std::make_shared<test::ScreenLog>();
+  capture.seams.control = [](Task task) { task(); };
+  log->listing = {.displays = {test::display(1, 800, 600)}, .mainId = 1, .readable = true};
+  capture.cap = std::make_shared<Capturer>(server, capture, std::make_unique<test::FakeScreen>(log));
+  ASSERT_EQ(capture.cap->begin(false), std::nullopt);
+  holdPictures(server, capture, true);
+  auto viewer = open();
+  EXPECT_EQ(viewer.c->sent.size(), 1u) << "the head only: nothing from before the hold";
+  EXPECT_EQ(log->watching.back(), false);
+  holdPictures(server, capture, false);
+  fireTimers();
+  EXPECT_EQ(log->watching.back(), true);
+  publishFrame(capture, bytes("now"));
+  EXPECT_EQ(viewer.c->sent.back(), part("now"));
+}
+
 TEST_F(Stream, TheOneByteReadNoticesAViewerLeaving) {
   struct Case {
     const char* name;
