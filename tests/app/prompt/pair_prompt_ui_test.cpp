@@ -43,7 +43,9 @@ class PairPromptTest : public ::testing::Test {
     drive.pair(QStringLiteral("012345"), name);
     PairCard* card = prompt.card();
     EXPECT_NE(card, nullptr);
-    if (card) EXPECT_TRUE(QTest::qWaitForWindowExposed(card, 20000));
+    if (card) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(card, 20000));
+    }
     return card;
   }
 };
@@ -185,7 +187,7 @@ TEST_F(PairPromptTest, NeverTakesTheFocusIsOnEveryDesktopAndIsAVistreloWindow) {
 
 TEST_F(PairPromptTest, Screenshots) {
   // Every text whole, in English and in words 40% longer.
-  for (const QString words : {QString(), QStringLiteral("-longer-words")}) {
+  for (const QString& words : {QString(), QStringLiteral("-longer-words")}) {
     std::optional<test::LongerWords> longer;
     if (!words.isEmpty()) longer.emplace();
     for (Theme theme : {Theme::Light, Theme::Dark}) {

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(TileLoader, TileCost, ::testing::Values(
     CostCase{"TooLongByItsLength", test::TileServer::Answer::Oversized},
     // Each byte in time for a timeout that starts again with every byte.
     CostCase{"OneByteEvery200Milliseconds", test::TileServer::Answer::Trickling}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 /// Makes every file in the folder look written that many days ago.
 void age(const QString& folder, int days) {
@@ -87,7 +87,7 @@ TEST_P(TileKept, ThirtyDaysInTheCache) {
 INSTANTIATE_TEST_SUITE_P(TileLoader, TileKept, ::testing::Values(
     KeptCase{"StoredTwentyNineDaysAgoIsUsed", 29, false},
     KeptCase{"StoredThirtyOneDaysAgoIsAskedForAgain", 31, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace vistrelo
