@@ -39,9 +39,9 @@ DataFolder DataFolder::forHome(const std::filesystem::path& home) {
   return {home / ".local/share/vistrelo"};
 }
 
-std::optional<std::string> makeDataDir(const DataFolder& folder) {
+Result<void> makeDataDir(const DataFolder& folder) {
   auto failed = [](const std::filesystem::path& path, int error, const char* what = "cannot make ") {
-    return what + path.string() + ": " + std::strerror(error);
+    return failure(what + path.string(), std::strerror(error));
   };
   std::filesystem::path partial;
   for (const auto& part : folder.dir) {
@@ -57,7 +57,7 @@ std::optional<std::string> makeDataDir(const DataFolder& folder) {
   if ((info.st_mode & 07777) != 0700 && ::chmod(folder.dir.c_str(), 0700) != 0) {
     return failed(folder.dir, errno, "cannot make private ");
   }
-  return std::nullopt;
+  return {};
 }
 
 bool writeSecure(std::string_view bytes, const std::filesystem::path& file) {

@@ -2,9 +2,9 @@
 // The per-user data folder and the one way files in it are replaced.
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "base/result.h"
 
 namespace vistrelo {
 
@@ -22,9 +22,9 @@ struct DataFolder {
   [[nodiscard]] std::filesystem::path serverLockFile() const { return dir / "server.lock"; }
 };
 
-/// Creates the folder and its parents, then narrows it to 0700 whatever it was. Returns why it
-/// is not a private folder afterwards ("cannot make PATH: REASON"), or nothing when it is.
-[[nodiscard]] std::optional<std::string> makeDataDir(const DataFolder& folder);
+/// Creates the folder and its parents, then narrows it to 0700 whatever it was; or why it is
+/// not a private folder afterwards ("cannot make PATH" and the system's reason).
+[[nodiscard]] Result<void> makeDataDir(const DataFolder& folder);
 
 /// Replaces the file through file + ".tmp" (mode 0600) and a rename, flushed to disk first,
 /// so the file is always either the old or the new contents. Returns whether it was replaced.

@@ -2,12 +2,13 @@
 // Reading a whole small file, such as a settings or identity file.
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "base/result.h"
 
 namespace vistrelo {
 
-/// The file's bytes, or none when it cannot be opened or read to the end.
-[[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& file);
+/// The file's bytes, or why it cannot be opened or read to the end ("cannot read PATH").
+[[nodiscard]] Result<std::string> readFile(const std::filesystem::path& file);
 
 }  // namespace vistrelo

@@ -25,19 +25,19 @@ bool onPath(std::string_view program) {
 
 }  // namespace
 
-std::optional<std::string> startKeepAwake(pid_t holder) {
+Result<void> startKeepAwake(pid_t holder) {
   // setsid only forks, so it reports success whatever becomes of the inhibitor: look first.
   if (!onPath("systemd-inhibit")) {
-    return "systemd-inhibit is not installed, so the computer may sleep while a phone watches it";
+    return failure("systemd-inhibit is not installed, so the computer may sleep while a phone watches it");
   }
   // setsid --fork hands the inhibitor to init at once, so it never lingers as our zombie when
   // logind refuses it, and the short wait here is only for the fork.
   if (!runQuiet("setsid", {"--fork", "systemd-inhibit", "--what=idle:sleep", "--who=Vistrelo",
                            "--why=A paired phone may view and control this computer", "tail",
                            "--pid=" + std::to_string(holder), "-f", "/dev/null"})) {
-    return "setsid could not start systemd-inhibit, so the computer may sleep while a phone watches it";
+    return failure("setsid could not start systemd-inhibit, so the computer may sleep while a phone watches it");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace vistrelo

@@ -166,9 +166,9 @@ void runServer(std::uint16_t port) {
   server.config.folder = moved.folder;
   if (moved.line) say(*moved.line);
   // Without it every later step fails for a reason that hides this one (the identity tool's).
-  if (auto problem = makeDataDir(server.config.folder)) {
+  if (auto made = makeDataDir(server.config.folder); !made) {
     fail(lines::dataFolderUnusable(server.config.folder.dir.string()),
-         *problem + "; HOME (or XDG_DATA_HOME) must name a folder this user may write");
+         text(made.error()) + "; HOME (or XDG_DATA_HOME) must name a folder this user may write");
   }
 
   auto identity = loadIdentity(server.config.folder, server.config.passphrase);
@@ -196,7 +196,7 @@ void runServer(std::uint16_t port) {
 
   notePermissions(backend);
   if (server.config.keepAwake) {
-    if (auto why = startKeepAwake()) say(lines::keepAwakeUnavailable(*why));
+    if (auto started = startKeepAwake(); !started) say(lines::keepAwakeUnavailable(text(started.error())));
     holdScreensaverOff(server, backend);
   }
 

@@ -31,17 +31,17 @@ TEST_F(DataFolderTest, LivesInTheXdgDataFolder) {
 }
 
 TEST_F(DataFolderTest, MakeDataDirCreatesParentsPrivately) {
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   EXPECT_EQ(modeOf(folder.dir), 0700);
   EXPECT_EQ(modeOf(home.path() / ".local"), 0700);
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);  // a second call finds it there and keeps it
+  ASSERT_TRUE(makeDataDir(folder));  // a second call finds it there and keeps it
   EXPECT_EQ(modeOf(folder.dir), 0700);
 }
 
 TEST_F(DataFolderTest, MakeDataDirTightensAnOpenFolder) {
   std::filesystem::create_directories(folder.dir);
   ASSERT_EQ(::chmod(folder.dir.c_str(), 0755), 0);
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   EXPECT_EQ(modeOf(folder.dir), 0700);
 }
 
@@ -57,13 +57,15 @@ TEST_F(DataFolderTest, MakeDataDirSaysWhyTheFolderCannotBeMade) {
       {home.path() / "plain", home.path() / "plain"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(makeDataDir(DataFolder{c.dir}), "cannot make " + c.step.string() + ": Not a directory") << c.dir;
+    const auto made = makeDataDir(DataFolder{c.dir});
+    ASSERT_FALSE(made) << c.dir;
+    EXPECT_EQ(made.error(), (Problem{"cannot make " + c.step.string(), "Not a directory"})) << c.dir;
   }
   EXPECT_EQ(readFile(home.path() / "plain"), "a file, not a folder");
 }
 
 TEST_F(DataFolderTest, WriteSecureCreatesAndReplacesPrivately) {
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   const auto file = folder.trustFile();
   for (const std::string_view bytes : {"{\"a\":\"first\"}", "{}", ""}) {
     ASSERT_TRUE(writeSecure(bytes, file));
@@ -74,7 +76,7 @@ TEST_F(DataFolderTest, WriteSecureCreatesAndReplacesPrivately) {
 }
 
 TEST_F(DataFolderTest, WriteSecureOverALeftoverTemporaryFile) {
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   const auto file = folder.knownFile();
   putFile(file.string() + ".tmp", "a torn leftover that is longer than the new contents");
   ASSERT_TRUE(writeSecure("{}", file));
@@ -83,7 +85,7 @@ TEST_F(DataFolderTest, WriteSecureOverALeftoverTemporaryFile) {
 }
 
 TEST_F(DataFolderTest, WriteSecureKeepsTheOldFileWhenTheTemporaryCannotBeOpened) {
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   const auto file = folder.trustFile();
   ASSERT_TRUE(writeSecure("old", file));
   std::filesystem::create_directory(file.string() + ".tmp");
@@ -98,7 +100,7 @@ TEST_F(DataFolderTest, WriteSecureKeepsTheOldFileWhenTheFolderIsMissing) {
 
 // A file-size limit makes the kernel cut the write short, as a full disk would.
 TEST_F(DataFolderTest, WriteSecureDiscardsAShortWrite) {
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   const auto file = folder.trustFile();
   ASSERT_TRUE(writeSecure("old", file));
 
@@ -118,7 +120,7 @@ TEST_F(DataFolderTest, WriteSecureDiscardsAShortWrite) {
 }
 
 TEST_F(DataFolderTest, FolderLockExcludesOtherHoldersUntilReleased) {
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   const int other = ::open(folder.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   {

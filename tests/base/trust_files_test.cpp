@@ -41,7 +41,7 @@ Devices decoded(const std::optional<std::string>& text) {
 
 class TrustStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(makeDataDir(folder), std::nullopt); }
+  void SetUp() override { ASSERT_TRUE(makeDataDir(folder)); }
   test::TempFolder home;
   DataFolder folder = DataFolder::forHome(home.path());
 };

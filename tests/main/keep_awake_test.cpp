@@ -53,7 +53,7 @@ TEST(KeepAwake, HoldsAnIdleAndSleepInhibitorThatEndsWithItsHolder) {
   auto holder = startQuiet("sleep", {"600"});
   ASSERT_TRUE(holder);
 
-  EXPECT_EQ(startKeepAwake(*holder), std::nullopt);
+  EXPECT_TRUE(startKeepAwake(*holder));
   ASSERT_TRUE(eventually([&] { return fs::exists(tools.path() / "pid"); }));
   EXPECT_EQ(test::readFile(tools.path() / "args"),
             "--what=idle:sleep\n--who=Vistrelo\n"
@@ -73,9 +73,10 @@ TEST(KeepAwake, SaysWhyWhenItsToolIsMissing) {
   test::TempFolder empty;
   std::string path = getenv("PATH");
   ASSERT_EQ(setenv("PATH", empty.path().c_str(), 1), 0);
-  auto why = startKeepAwake();
+  auto started = startKeepAwake();
   ASSERT_EQ(setenv("PATH", path.c_str(), 1), 0);
-  EXPECT_EQ(why, "systemd-inhibit is not installed, so the computer may sleep while a phone watches it");
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().what, "systemd-inhibit is not installed, so the computer may sleep while a phone watches it");
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(TlsIdentityTest, AFailedToolRunLeavesNothingBehind) {
   // A folder in the way of a tool's output makes that run fail.
   for (const char* blocked : {"identity.key.pem", "identity.crt.pem"}) {
     SCOPED_TRACE(blocked);
-    ASSERT_EQ(makeDataDir(folder), std::nullopt);
+    ASSERT_TRUE(makeDataDir(folder));
     fs::create_directory(folder.dir / blocked);
     auto failed = loadIdentity(folder, defaultPassphrase);
     EXPECT_FALSE(failed);

@@ -71,7 +71,7 @@ TEST(LockFile, MissingOrBrokenFileReadsAsNone) {
   test::TempFolder home;
   DataFolder folder = DataFolder::forHome(home.path());
   EXPECT_FALSE(loadLock(folder));
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   test::putFile(folder.lockFile(), R"({"a":{"ts":[1]}})");
   EXPECT_FALSE(loadLock(folder));
 }

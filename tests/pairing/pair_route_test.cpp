@@ -221,7 +221,7 @@ TEST_F(PairingTest, TheCodeIsShownOnlyInsideAHoldHoweverTheSessionEnds) {
 TEST_F(PairingTest, APairingKeepsAPhoneBlockedOrRemovedSinceTheServerStarted) {
   const std::string blocked(64, 'b'), removed(64, 'd'), kept(64, 'e');
   server.trusted = {{blocked, "Blocked"}, {removed, "Removed"}, {kept, "Kept"}};
-  ASSERT_EQ(makeDataDir(server.config.folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(server.config.folder));
   test::putFile(server.config.folder.trustFile(), encodeDevices({{kept, "Kept"}}));
   test::putFile(server.config.folder.knownFile(), encodeDevices({{blocked, "Blocked"}, {kept, "Kept"}}));
 

@@ -164,7 +164,7 @@ TEST(ProtocolDocument, TheServerAnswersEveryExampleAsWritten) {
   TempFolder home;
   // The page's token belongs to a phone that has paired.
   auto folder = DataFolder::forHome(home.path());
-  ASSERT_EQ(makeDataDir(folder), std::nullopt);
+  ASSERT_TRUE(makeDataDir(folder));
   ASSERT_TRUE(writeSecure(json{{tHash(bearer[1].str()), "Anna's phone"}}.dump(), folder.trustFile()));
   std::uint16_t port = freePort();
   ServerProcess server(home.path(), {.args = {std::to_string(port)}});
