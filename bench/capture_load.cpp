@@ -239,9 +239,9 @@ class Painter {
 class Counted final : public vistrelo::Screen {
  public:
   explicit Counted(std::atomic<int>& frames) : inner_(makeX11Screen()), frames_(frames) {}
-  Listing displays() override { return inner_->displays(); }
-  std::optional<std::string> start(const vistrelo::Display& display, OutputSize size, bool cursor,
-                                   FrameHandler onFrame, StopHandler onStop) override {
+  vistrelo::Result<Listing> displays() override { return inner_->displays(); }
+  vistrelo::Result<void> start(const vistrelo::Display& display, OutputSize size, bool cursor, FrameHandler onFrame,
+                               StopHandler onStop) override {
     return inner_->start(
         display, size, cursor,
         [this, onFrame = std::move(onFrame)](const Frame& frame) {
@@ -281,7 +281,10 @@ struct Rig {
     // Viewers coming and going turn watching on and off, as the server's control thread would.
     capture.cap = capturer;
     capture.seams.control = [](Task task) { task(); };
-    if (auto error = capturer->begin(cursor)) std::fprintf(stderr, "capture: %s\n", error->c_str()), std::exit(1);
+    if (auto started = capturer->begin(cursor); !started) {
+      std::fprintf(stderr, "capture: %s\n", text(started.error()).c_str());
+      std::exit(1);
+    }
   }
 
   asio::io_context q;
@@ -318,7 +321,7 @@ int grabOnly(double seconds) {
   ChangingScreen changing;
   std::atomic<int> frames = 0;
   Counted screen(frames);
-  auto display = screen.displays().displays.at(0);
+  auto display = screen.displays()->displays.at(0);
   auto before = cpuSeconds(RUSAGE_SELF);
   if (screen.start(display, outputSize(display.width, display.height), false, nullptr, nullptr)) return 1;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -362,7 +365,7 @@ int bare(double seconds) {
   ChangingScreen changing;
   std::atomic<int> frames = 0;
   Counted screen(frames);
-  auto display = screen.displays().displays.at(0);
+  auto display = screen.displays()->displays.at(0);
   auto size = outputSize(display.width, display.height);
   auto* tj = tjInitCompress();
   unsigned long capacity = tjBufSize(size.width, size.height, TJSAMP_420);

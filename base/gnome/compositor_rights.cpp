@@ -6,7 +6,7 @@
 
 namespace vistrelo {
 
-std::optional<std::string> compositorProblem() {
+Result<void> compositorAnswers() {
   constexpr auto askTimeout = std::chrono::seconds(2);
   try {
     auto bus = sdbus::createSessionBusConnection();
@@ -16,19 +16,19 @@ std::optional<std::string> compositorProblem() {
         auto proxy = sdbus::createProxy(*bus, name, "/org/gnome/Mutter/" + part);
         (void)busProperty(*proxy, name, "Version", askTimeout);
       } catch (const sdbus::Error& error) {
-        return "GNOME's " + name + " does not answer on the session bus (" + error.getMessage() + ")";
+        return failure("GNOME's " + name + " does not answer on the session bus (" + error.getMessage() + ")");
       }
     }
   } catch (const sdbus::Error& error) {
-    return "no session bus (" + error.getMessage() + ")";
+    return failure("no session bus (" + error.getMessage() + ")");
   }
-  return std::nullopt;
+  return {};
 }
 
 Permissions compositorPermissions() {
-  auto problem = compositorProblem();
-  if (!problem) return {.screen = true, .input = true};
-  return {.screenCause = *problem, .inputCause = *problem};
+  auto answers = compositorAnswers();
+  if (answers) return {.screen = true, .input = true};
+  return {.screenCause = text(answers.error()), .inputCause = text(answers.error())};
 }
 
 }  // namespace vistrelo

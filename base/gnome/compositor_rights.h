@@ -3,16 +3,14 @@
 // exactly when its screen cast and remote desktop answer on the session bus, without a dialog.
 // The server's back end and the app's panel both ask here, so they report the same.
 
-#include <optional>
-#include <string>
-
 #include "base/permissions.h"
+#include "base/result.h"
 
 namespace vistrelo {
 
-/// Why the compositor's screen cast or remote desktop does not answer; none when both do. Each
-/// call asks on a connection of its own, and waits at most 2 seconds for each answer.
-[[nodiscard]] std::optional<std::string> compositorProblem();
+/// Whether the compositor's screen cast and remote desktop both answer, or why not. Each call
+/// asks on a connection of its own, and waits at most 2 seconds for each answer.
+[[nodiscard]] Result<void> compositorAnswers();
 
 /// Screen and input both present exactly when the compositor's two interfaces answer.
 [[nodiscard]] Permissions compositorPermissions();

@@ -23,7 +23,7 @@ bool gnomeWaylandSession(const Environment& environment, const std::function<boo
 }
 
 bool gnomeWaylandSession(const Environment& environment) {
-  return gnomeWaylandSession(environment, [] { return !compositorProblem(); });
+  return gnomeWaylandSession(environment, [] { return compositorAnswers().has_value(); });
 }
 
 }  // namespace vistrelo

@@ -65,7 +65,9 @@ struct Capture {
   Clock::time_point lastFrameCb = Clock::now();
   std::optional<Clock::time_point> startedAt;  // the start attempt in flight
   std::uint64_t gen = 0;                  // the newest start attempt
-  std::string lastCapErr = "-";           // outcome last reported; "-" reports the next one
+  // The outcome last reported: empty after "Capture running", else the error; none makes the
+  // next outcome reported whatever it is.
+  std::optional<std::string> lastCapErr;
   std::optional<Clock::time_point> awakeSince;
   bool cursorShown = false;               // set by the input side
   std::unique_ptr<VirtualDisplay> virtualDisplay;

@@ -7,30 +7,36 @@
 #include "server/capture/stream.h"
 
 namespace vistrelo {
+namespace {
+
+// Why no display was chosen from the listing.
+std::string noDisplayCause(const Result<Listing>& listing) {
+  if (listing) return "display asleep";
+  return listing.error().what.empty() ? "the screen cannot be read" : text(listing.error());
+}
+
+}  // namespace
 
 Capturer::Capturer(Server& server, Capture& capture, std::unique_ptr<Screen> screen)
     : server_(server), capture_(capture), screen_(std::move(screen)) {}
 
 Capturer::~Capturer() { stop(); }
 
-std::optional<std::string> Capturer::begin(bool cursor) {
+Result<void> Capturer::begin(bool cursor) {
   std::lock_guard lock(mutex_);
   auto listing = screen_->displays();
-  auto chosen = chooseDisplay(listing.displays, listing.mainId);
-  if (!chosen) {
-    auto why = listing.readable ? "display asleep" : listing.problem.empty() ? "the screen cannot be read" : listing.problem;
-    return "no display found (" + why + ")";
-  }
+  auto chosen = listing ? chooseDisplay(listing->displays, listing->mainId) : std::nullopt;
+  if (!chosen) return failure("no display found (" + noDisplayCause(listing) + ")");
   size_ = outputSize(chosen->width, chosen->height);
   cfg_ = {.width = size_.width, .height = size_.height, .showsCursor = cursor, .watched = cfg_.watched};
   display_ = chosen;
   screen_->watch(cfg_.watched);
-  auto error = screen_->start(
+  auto started = screen_->start(
       *chosen, size_, cursor, [this](const Frame& frame) { onFrame(frame); },
       [this](const std::string& description) { onStopped(description); });
-  if (error) return error;
+  if (!started) return started;
   streaming_ = true;
-  return std::nullopt;
+  return {};
 }
 
 void Capturer::showCursor(bool on) {
@@ -85,7 +91,7 @@ void Capturer::onStopped(const std::string& description) {
   auto& capture = capture_;
   asio::post(server_.q, [&capture] {
     capture.lastCb = distantPast;
-    capture.lastCapErr = "-";
+    capture.lastCapErr.reset();
   });
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "server/capture/capture.h"
 #include "server/capture/jpeg_encoder.h"
 #include "server/capture/screen.h"
@@ -28,9 +29,9 @@ class Capturer {
   Capturer(const Capturer&) = delete;
   Capturer& operator=(const Capturer&) = delete;
 
-  /// Chooses the display, sizes the output and starts the grab; the error's description, or none.
-  /// Blocks: runs off q.
-  [[nodiscard]] std::optional<std::string> begin(bool cursor);
+  /// Chooses the display, sizes the output and starts the grab, or says why not. Blocks: runs
+  /// off q.
+  [[nodiscard]] Result<void> begin(bool cursor);
   /// Shows or hides the pointer in the picture; a repeated value changes nothing.
   void showCursor(bool on);
   /// Whether anyone watches: nobody watching costs no grab and no encode. May come before begin;

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "server/capture/sizing.h"
 
 namespace vistrelo {
@@ -18,12 +18,10 @@ namespace vistrelo {
 /// The window class of the app's own windows, which never appear in the stream.
 inline constexpr std::string_view appWindowClass = "Vistrelo";
 
-/// What the back end sees of the displays.
+/// What the back end sees of the displays, once the screen could be opened and read at all.
 struct Listing {
   std::vector<Display> displays;  // the active ones, in the back end's order
   std::uint32_t mainId = 0;
-  bool readable = false;          // the screen could be opened and read at all
-  std::string problem;            // when it could not: why, for a person
 };
 
 enum class FrameStatus { complete, idle };
@@ -47,13 +45,14 @@ class Screen {
   using StopHandler = std::function<void(std::string description)>;
 
   virtual ~Screen() = default;
-  /// The displays as they are now.
-  [[nodiscard]] virtual Listing displays() = 0;
-  /// Starts grabbing on the thread "vistrelo.cap", at most 30 frames a second; the error's
-  /// description, or none once frames are on their way. Frames come at the output size when the
-  /// back end can scale them itself, and at the display's pixel size otherwise.
-  [[nodiscard]] virtual std::optional<std::string> start(const Display& display, OutputSize size, bool showsCursor,
-                                                         FrameHandler onFrame, StopHandler onStop) = 0;
+  /// The displays as they are now, or why the screen cannot be read (what may be empty when the
+  /// back end cannot tell).
+  [[nodiscard]] virtual Result<Listing> displays() = 0;
+  /// Starts grabbing on the thread "vistrelo.cap", at most 30 frames a second; once frames are on
+  /// their way, or the error's description. Frames come at the output size when the back end can
+  /// scale them itself, and at the display's pixel size otherwise.
+  [[nodiscard]] virtual Result<void> start(const Display& display, OutputSize size, bool showsCursor, FrameHandler onFrame,
+                                           StopHandler onStop) = 0;
   /// Draws the pointer into the frames or stops doing so.
   virtual void showCursor(bool on) = 0;
   /// Grabs only while someone watches, and at once when watching begins; unwatched, it only

@@ -20,12 +20,12 @@ void stopLater(Capture& capture, std::shared_ptr<Capturer> capturer) {
 
 // The end of an attempt, on q. Only the newest attempt may change what the others see.
 void finish(Capture& capture, std::shared_ptr<Capturer> fresh, StreamConfig wanted, std::uint64_t attempt,
-            const std::optional<std::string>& error) {
+            const Result<void>& started) {
   if (attempt != capture.gen) {
     stopLater(capture, std::move(fresh));
     return;
   }
-  if (error) {
+  if (!started) {
     capture.latest.reset();
   } else {
     capture.cap = fresh;
@@ -33,7 +33,7 @@ void finish(Capture& capture, std::shared_ptr<Capturer> fresh, StreamConfig want
     if (capture.cursorShown != wanted.showsCursor) showCursor(capture, capture.cursorShown);
     if (watched(capture.viewers) != wanted.watched) watch(capture);
   }
-  auto outcome = error.value_or("");
+  auto outcome = started ? std::string() : text(started.error());
   if (outcome != capture.lastCapErr) {
     capture.lastCapErr = outcome;
     say(outcome.empty() ? lines::captureRunning() : lines::captureError(outcome));
@@ -48,9 +48,9 @@ void restartCapture(Server& server, Capture& capture, std::shared_ptr<Capturer> 
     if (old) old->stop();
     auto fresh = makeCapturer(server, capture);
     fresh->watch(wanted.watched);
-    auto error = fresh->begin(wanted.showsCursor);
-    asio::post(server.q, [&capture, fresh, wanted, attempt, error] {
-      finish(capture, fresh, wanted, attempt, error);
+    auto started = fresh->begin(wanted.showsCursor);
+    asio::post(server.q, [&capture, fresh, wanted, attempt, started] {
+      finish(capture, fresh, wanted, attempt, started);
     });
   });
 }

@@ -26,19 +26,19 @@ class CapturerTest : public ::testing::Test {
 };
 
 TEST_F(CapturerTest, NoDisplayFailsWithTheReason) {
-  log->listing = {.readable = true};
-  EXPECT_EQ(make()->begin(false), "no display found (display asleep)");
-  log->listing = {.readable = false, .problem = "DISPLAY is not set"};
-  EXPECT_EQ(make()->begin(false), "no display found (DISPLAY is not set)");
-  log->listing = {.readable = false};
-  EXPECT_EQ(make()->begin(false), "no display found (the screen cannot be read)");
+  log->listing = Listing{};
+  EXPECT_EQ(make()->begin(false).error().what, "no display found (display asleep)");
+  log->listing = failure("DISPLAY is not set");
+  EXPECT_EQ(make()->begin(false).error().what, "no display found (DISPLAY is not set)");
+  log->listing = failure("");
+  EXPECT_EQ(make()->begin(false).error().what, "no display found (the screen cannot be read)");
   EXPECT_FALSE(log->started);
 }
 
 TEST_F(CapturerTest, BeginStreamsTheMainDisplayAtItsOutputSize) {
-  log->listing = {.displays = {display(1, 800, 600), display(2, 3024, 1964)}, .mainId = 2, .readable = true};
+  log->listing = Listing{.displays = {display(1, 800, 600), display(2, 3024, 1964)}, .mainId = 2};
   auto capturer = make();
-  EXPECT_EQ(capturer->begin(true), std::nullopt);
+  EXPECT_TRUE(capturer->begin(true));
   EXPECT_TRUE(capturer->streaming());
   EXPECT_EQ(log->started->id, 2u);
   EXPECT_TRUE(log->startedWithCursor);
@@ -49,19 +49,19 @@ TEST_F(CapturerTest, BeginStreamsTheMainDisplayAtItsOutputSize) {
 }
 
 TEST_F(CapturerTest, AFailedStartLeavesNoStream) {
-  log->listing = {.displays = {display(1, 800, 600)}, .mainId = 1, .readable = true};
-  log->startError = "MIT-SHM not available";
+  log->listing = Listing{.displays = {display(1, 800, 600)}, .mainId = 1};
+  log->startResult = failure("MIT-SHM not available");
   auto capturer = make();
-  EXPECT_EQ(capturer->begin(false), "MIT-SHM not available");
+  EXPECT_EQ(capturer->begin(false).error().what, "MIT-SHM not available");
   EXPECT_FALSE(capturer->streaming());
 }
 
 TEST_F(CapturerTest, ShowCursorAppliesOneChangePerRealChange) {
-  log->listing = {.displays = {display(1, 800, 600)}, .mainId = 1, .readable = true};
+  log->listing = Listing{.displays = {display(1, 800, 600)}, .mainId = 1};
   auto capturer = make();
   capturer->showCursor(true);  // before begin: only the configuration changes
   EXPECT_TRUE(log->cursorChanges.empty());
-  ASSERT_EQ(capturer->begin(false), std::nullopt);
+  ASSERT_TRUE(capturer->begin(false));
   capturer->showCursor(true);
   capturer->showCursor(true);
   capturer->showCursor(false);
@@ -70,22 +70,22 @@ TEST_F(CapturerTest, ShowCursorAppliesOneChangePerRealChange) {
 }
 
 TEST_F(CapturerTest, RefilterOnlyOnceADisplayIsChosen) {
-  log->listing = {.readable = true};
+  log->listing = Listing{};
   auto failed = make();
   (void)failed->begin(false);
   failed->refilter();
   EXPECT_EQ(log->refilters, 0);
-  log->listing = {.displays = {display(1, 800, 600)}, .mainId = 1, .readable = true};
+  log->listing = Listing{.displays = {display(1, 800, 600)}, .mainId = 1};
   auto running = make();
-  ASSERT_EQ(running->begin(false), std::nullopt);
+  ASSERT_TRUE(running->begin(false));
   running->refilter();
   EXPECT_EQ(log->refilters, 1);
 }
 
 TEST_F(CapturerTest, EveryCallbackMovesTheTimersOnlyCompleteFramesArePublished) {
-  log->listing = {.displays = {display(1, 64, 48)}, .mainId = 1, .readable = true};
+  log->listing = Listing{.displays = {display(1, 64, 48)}, .mainId = 1};
   auto capturer = make();
-  ASSERT_EQ(capturer->begin(false), std::nullopt);
+  ASSERT_TRUE(capturer->begin(false));
   auto moment = Clock::time_point{} + std::chrono::hours(5);
   capture.seams.now = [&] { return moment; };
 
@@ -114,9 +114,9 @@ TEST_F(CapturerTest, EveryCallbackMovesTheTimersOnlyCompleteFramesArePublished) 
 }
 
 TEST_F(CapturerTest, AStopReportsAndDemandsARestart) {
-  log->listing = {.displays = {display(1, 64, 48)}, .mainId = 1, .readable = true};
+  log->listing = Listing{.displays = {display(1, 64, 48)}, .mainId = 1};
   auto capturer = make();
-  ASSERT_EQ(capturer->begin(false), std::nullopt);
+  ASSERT_TRUE(capturer->begin(false));
   capture.lastCb = Clock::now();
   capture.lastCapErr = "";
   testing::internal::CaptureStdout();
@@ -125,7 +125,7 @@ TEST_F(CapturerTest, AStopReportsAndDemandsARestart) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), lines::captureStopped("display configuration changed") + "\n");
   q.poll();
   EXPECT_EQ(capture.lastCb, distantPast);
-  EXPECT_EQ(capture.lastCapErr, "-");
+  EXPECT_EQ(capture.lastCapErr, std::nullopt) << "the next outcome is reported whatever it is";
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ TEST_F(Stream, ANewViewerGetsTheLatestPictureAtOnce) {
 TEST_F(Stream, CaptureGrabsWhileAnyoneWatchesAndTheNextFirstViewerGetsNoStalePicture) {
   auto log = std::make_shared<test::ScreenLog>();
   capture.seams.control = [](Task task) { task(); };
-  log->listing = {.displays = {test::display(1, 800, 600)}, .mainId = 1, .readable = true};
+  log->listing = Listing{.displays = {test::display(1, 800, 600)}, .mainId = 1};
   capture.cap = std::make_shared<Capturer>(server, capture, std::make_unique<test::FakeScreen>(log));
   capture.cap->watch(false);
-  ASSERT_EQ(capture.cap->begin(false), std::nullopt);
+  ASSERT_TRUE(capture.cap->begin(false));
   auto first = open();
   auto second = open();
   EXPECT_EQ(log->watching, (std::vector<bool>{false, true}));

@@ -40,7 +40,7 @@ class Watchdog : public ::testing::Test {
         .exit = [this](int status) { exitStatus = status; },
     };
     capture.lastFrameCb = now;
-    nextScreen.listing = {.displays = {display(1, 1512, 982)}, .mainId = 1, .readable = true};
+    nextScreen.listing = Listing{.displays = {display(1, 1512, 982)}, .mainId = 1};
     testing::internal::CaptureStdout();
   }
 
@@ -140,7 +140,7 @@ TEST_F(Watchdog, RestartsOnlyAfterMoreThanFiveSilentSeconds) {
 }
 
 TEST_F(Watchdog, EachDistinctErrorOnceThenRunning) {
-  nextScreen.listing = {.readable = true};
+  nextScreen.listing = Listing{};
   startWatchdog(server, capture);
   settle();
   capture.latest = Part{};
@@ -151,10 +151,10 @@ TEST_F(Watchdog, EachDistinctErrorOnceThenRunning) {
   EXPECT_EQ(capture.gen, 3u);
   EXPECT_FALSE(capture.latest);
   EXPECT_FALSE(capture.cap);
-  nextScreen.listing = {.readable = false};
+  nextScreen.listing = failure("");
   tick();
   settle();
-  nextScreen.listing = {.displays = {display(1, 1512, 982)}, .mainId = 1, .readable = true};
+  nextScreen.listing = Listing{.displays = {display(1, 1512, 982)}, .mainId = 1};
   tick();
   settle();
   EXPECT_EQ(lines(),

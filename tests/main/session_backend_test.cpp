@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/session_type.h"
+
 namespace vistrelo {
 namespace {
 
@@ -19,8 +21,9 @@ TEST(SessionBackend, AWaylandSessionGetsNeitherScreenNorInput) {
   EXPECT_FALSE(permissions.screen);
   EXPECT_FALSE(permissions.input);
   auto screen = backend.screen();
-  EXPECT_FALSE(screen->displays().readable);
-  EXPECT_TRUE(screen->displays().displays.empty());
+  const auto listing = screen->displays();
+  ASSERT_FALSE(listing);
+  EXPECT_EQ(listing.error().what, waylandCause);
   asio::io_context iq;
   auto events = backend.events(iq, {});
   EXPECT_FALSE(events->pointer());

@@ -13,8 +13,8 @@ namespace vistrelo::test {
 
 /// What one fake back end was told, kept by the test beyond the back end's life.
 struct ScreenLog {
-  Listing listing;
-  std::optional<std::string> startError;
+  Result<Listing> listing;
+  Result<void> startResult;
   std::optional<Display> started;
   bool startedWithCursor = false;
   std::vector<bool> cursorChanges;
@@ -31,15 +31,15 @@ class FakeScreen : public Screen {
   explicit FakeScreen(std::shared_ptr<ScreenLog> log) : log_(std::move(log)) {}
   ~FakeScreen() override { log_->ended = true; }
 
-  Listing displays() override { return log_->listing; }
-  std::optional<std::string> start(const Display& display, OutputSize, bool showsCursor, FrameHandler onFrame,
-                                   StopHandler onStop) override {
-    if (log_->startError) return log_->startError;
+  Result<Listing> displays() override { return log_->listing; }
+  Result<void> start(const Display& display, OutputSize, bool showsCursor, FrameHandler onFrame,
+                     StopHandler onStop) override {
+    if (!log_->startResult) return log_->startResult;
     log_->started = display;
     log_->startedWithCursor = showsCursor;
     log_->onFrame = std::move(onFrame);
     log_->onStop = std::move(onStop);
-    return std::nullopt;
+    return {};
   }
   void showCursor(bool on) override { log_->cursorChanges.push_back(on); }
   void watch(bool on) override { log_->watching.push_back(on); }

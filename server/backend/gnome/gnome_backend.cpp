@@ -43,10 +43,9 @@ Backend gnomeBackend() {
       .events =
           [sessions](asio::io_context&, EventsOptions options) -> std::unique_ptr<Events> {
         return std::make_unique<ReopeningEvents>([sessions, options]() -> std::unique_ptr<Events> {
-          std::string problem;
-          auto session = sessions->current(problem);
+          auto session = sessions->current();
           if (!session) return nullptr;
-          return std::make_unique<GnomeEvents>(session, options);
+          return std::make_unique<GnomeEvents>(*session, options);
         });
       },
       .pointerWatcher = [sessions] { return std::make_unique<GnomeWatcher>(sessions); },

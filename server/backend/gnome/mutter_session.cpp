@@ -65,17 +65,17 @@ bool writeAll(int fd, std::string_view bytes) {
 
 MutterSession::MutterSession() = default;
 
-MutterSession::Opened MutterSession::open(std::chrono::milliseconds timeout) {
+Result<std::unique_ptr<MutterSession>> MutterSession::open(std::chrono::milliseconds timeout) {
   std::unique_ptr<MutterSession> session(new MutterSession());
   try {
-    if (auto error = session->start(timeout)) return *error;
+    if (auto started = session->start(timeout); !started) return Unexpected(started.error());
   } catch (const sdbus::Error& error) {
-    return "GNOME's remote desktop is not available (" + error.getMessage() + ")";
+    return failure("GNOME's remote desktop is not available (" + error.getMessage() + ")");
   }
   return session;
 }
 
-std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeout) {
+Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   bus_ = sdbus::createSessionBusConnection();
   // The compositor leaving the bus ends every session it held.
   busDaemon_ = sdbus::createProxy(*bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
@@ -126,14 +126,16 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
     nodeAdded.notify_all();
   });
   stream_->finishRegistration();
-  if (auto refused = call("Start")) return "the compositor did not start the remote desktop session (" + *refused + ")";
+  if (auto refused = call("Start")) {
+    return failure("the compositor did not start the remote desktop session (" + *refused + ")");
+  }
   {
     std::unique_lock lock(mutex);
     nodeAdded.wait_for(lock, timeout, [&] { return node.has_value(); });
   }
   // The handler above points into this frame; later streams of this session do not come.
   stream_->unregister();
-  if (!node) return "the compositor started no screen cast stream";
+  if (!node) return failure("the compositor started no screen cast stream");
   node_ = *node;
   area_ = streamArea(busProperty(*stream_, streamInterface, "Parameters").get<Properties>());
   // The compositor adds the session's keyboard and pointer with their first events, which reach
@@ -144,7 +146,7 @@ std::optional<std::string> MutterSession::start(std::chrono::milliseconds timeou
   nudge();
   // Characters that are on no key of the layout are pasted through the session's own clipboard.
   clipboard_ = !call("EnableClipboard", Properties{});
-  return std::nullopt;
+  return {};
 }
 
 MutterSession::~MutterSession() {

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "base/result.h"
 #include "server/backend/gnome/pointer_origin.h"
 #include "server/backend/gnome/remote_input.h"
 #include "server/capture/sizing.h"
@@ -28,12 +28,12 @@ namespace vistrelo {
 
 class MutterSession final : public RemoteInput {
  public:
-  using Opened = std::variant<std::unique_ptr<MutterSession>, std::string>;
   using ClosedHandler = std::function<void(const std::string& why)>;
 
   /// Creates and starts a session on the session bus; why not when the compositor is missing
   /// or refuses.
-  [[nodiscard]] static Opened open(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  [[nodiscard]] static Result<std::unique_ptr<MutterSession>> open(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
   ~MutterSession() override;
   MutterSession(const MutterSession&) = delete;
   MutterSession& operator=(const MutterSession&) = delete;
@@ -65,7 +65,7 @@ class MutterSession final : public RemoteInput {
 
  private:
   MutterSession();
-  [[nodiscard]] std::optional<std::string> start(std::chrono::milliseconds timeout);
+  [[nodiscard]] Result<void> start(std::chrono::milliseconds timeout);
   void close(const std::string& why);
   /// Calls a method of the session; why not when it was refused.
   template <typename... Arguments>

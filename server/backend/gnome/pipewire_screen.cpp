@@ -54,31 +54,30 @@ class PipeWireScreen final : public Screen {
 
   ~PipeWireScreen() override { stop(); }
 
-  Listing displays() override {
-    std::string problem;
-    auto session = sessions_->current(problem);
-    if (!session) return {.problem = problem};
-    auto area = session->area();
-    if (area.width <= 0 || area.height <= 0) return {.readable = true};
-    return {.displays = {inPoints(1, area, 1)}, .mainId = 1, .readable = true};
+  Result<Listing> displays() override {
+    auto session = sessions_->current();
+    if (!session) return Unexpected(session.error());
+    auto area = (*session)->area();
+    if (area.width <= 0 || area.height <= 0) return Listing{};
+    return Listing{.displays = {inPoints(1, area, 1)}, .mainId = 1};
   }
 
-  std::optional<std::string> start(const Display&, OutputSize, bool showsCursor, FrameHandler onFrame,
-                                   StopHandler onStop) override {
-    std::string problem;
-    session_ = sessions_->current(problem);
-    if (!session_) return problem;
+  Result<void> start(const Display&, OutputSize, bool showsCursor, FrameHandler onFrame,
+                     StopHandler onStop) override {
+    auto session = sessions_->current();
+    if (!session) return Unexpected(session.error());
+    session_ = *session;
     cursorWanted_ = showsCursor;
     onFrame_ = std::move(onFrame);
     onStop_ = std::move(onStop);
     loop_ = pw_thread_loop_new("vistrelo.cap", nullptr);
-    if (!loop_) return "PipeWire is not available";
+    if (!loop_) return failure("PipeWire is not available");
     auto* loop = pw_thread_loop_get_loop(loop_);
     context_ = pw_context_new(loop, nullptr, 0);
     core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
     if (!core_) {
       release();
-      return "the PipeWire daemon does not answer";
+      return failure("the PipeWire daemon does not answer");
     }
     stream_ = pw_stream_new(core_, "vistrelo",
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
@@ -112,7 +111,7 @@ class PipeWireScreen final : public Screen {
                           static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), &offer,
                           1) < 0) {
       release();
-      return "the screen cast stream could not be connected";
+      return failure("the screen cast stream could not be connected");
     }
     wakeup_ = pw_loop_add_event(loop, [](void* self, std::uint64_t) { static_cast<PipeWireScreen*>(self)->use(); }, this);
     timer_ = pw_loop_add_timer(loop, [](void* self, std::uint64_t) { static_cast<PipeWireScreen*>(self)->tick(); }, this);
@@ -123,9 +122,9 @@ class PipeWireScreen final : public Screen {
     watcher_ = session_->watch([this](const std::string& why) { stopped(why); });
     if (pw_thread_loop_start(loop_) < 0) {
       release();
-      return "the capture thread could not start";
+      return failure("the capture thread could not start");
     }
-    return std::nullopt;
+    return {};
   }
 
   void showCursor(bool on) override { cursorWanted_ = on; }

@@ -2,16 +2,13 @@
 
 namespace vistrelo {
 
-std::shared_ptr<MutterSession> SharedSession::current(std::string& problem) {
+Result<std::shared_ptr<MutterSession>> SharedSession::current() {
   std::lock_guard lock(mutex_);
   if (session_ && !session_->closed()) return session_;
   session_.reset();
   auto opened = MutterSession::open();
-  if (auto* why = std::get_if<std::string>(&opened)) {
-    problem = *why;
-    return nullptr;
-  }
-  session_ = std::move(std::get<std::unique_ptr<MutterSession>>(opened));
+  if (!opened) return Unexpected(opened.error());
+  session_ = std::move(*opened);
   if (onLocalUse_) session_->watchLocalUse(onLocalUse_);
   return session_;
 }

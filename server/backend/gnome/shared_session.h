@@ -7,14 +7,15 @@
 #include <mutex>
 #include <string>
 
+#include "base/result.h"
 #include "server/backend/gnome/mutter_session.h"
 
 namespace vistrelo {
 
 class SharedSession {
  public:
-  /// The live session, or null with why in problem.
-  [[nodiscard]] std::shared_ptr<MutterSession> current(std::string& problem);
+  /// The live session, or why there is none.
+  [[nodiscard]] Result<std::shared_ptr<MutterSession>> current();
   /// Calls handler for each move of the pointer by another hand than ours, in this session and
   /// in every later one.
   void watchLocalUse(std::function<void()> handler);

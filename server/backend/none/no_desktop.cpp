@@ -10,9 +10,9 @@ namespace {
 
 class NoScreen final : public Screen {
  public:
-  Listing displays() override { return {.problem = waylandCause}; }
-  std::optional<std::string> start(const Display&, OutputSize, bool, FrameHandler, StopHandler) override {
-    return "no display";
+  Result<Listing> displays() override { return failure(waylandCause); }
+  Result<void> start(const Display&, OutputSize, bool, FrameHandler, StopHandler) override {
+    return failure("no display");
   }
   void showCursor(bool) override {}
   void watch(bool) override {}

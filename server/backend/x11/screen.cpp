@@ -64,9 +64,9 @@ class X11Screen final : public Screen {
     closeDisplay(dpy_, lost_);
   }
 
-  Listing displays() override {
-    if (!dpy_) return {.problem = problem_};
-    Listing listing{.readable = true};
+  Result<Listing> displays() override {
+    if (!dpy_) return failure(problem_);
+    Listing listing;
     auto root = DefaultRootWindow(dpy_);
     int screen = DefaultScreen(dpy_);
     auto scale = readDesktopScale(dpy_);
@@ -84,10 +84,10 @@ class X11Screen final : public Screen {
     return listing;
   }
 
-  std::optional<std::string> start(const Display& display, OutputSize size, bool showsCursor,
-                                   FrameHandler onFrame, StopHandler onStop) override {
-    if (!dpy_) return "no X display";
-    if (auto missing = missingExtension()) return std::string(*missing) + " not available";
+  Result<void> start(const Display& display, OutputSize size, bool showsCursor, FrameHandler onFrame,
+                     StopHandler onStop) override {
+    if (!dpy_) return failure("no X display");
+    if (auto missing = missingExtension()) return failure(std::string(*missing) + " not available");
     rect_ = display.pixels;
     frame_ = {rect_.width, rect_.height};
     if (size.width < rect_.width && scaleInServer(size)) frame_ = size;
@@ -96,17 +96,17 @@ class X11Screen final : public Screen {
     onStop_ = std::move(onStop);
     auto root = DefaultRootWindow(dpy_);
     XErrorTrap trap(dpy_);
-    if (!makeImage()) return "shared memory not available";
+    if (!makeImage()) return failure("shared memory not available");
     damage_ = XDamageCreate(dpy_, root, XDamageReportNonEmpty);
     damaged_ = XFixesCreateRegion(dpy_, nullptr, 0);
     XSelectInput(dpy_, root, SubstructureNotifyMask | PropertyChangeMask);
     scale_ = readDesktopScale(dpy_);
     XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
     excluded_ = appTopLevels(dpy_);
-    if (trap.failed()) return "the X server refused the capture setup";
-    if (pipe(wake_) != 0) return "no wake-up pipe";
+    if (trap.failed()) return failure("the X server refused the capture setup");
+    if (pipe(wake_) != 0) return failure("no wake-up pipe");
     thread_ = std::thread([this] { run(); });
-    return std::nullopt;
+    return {};
   }
 
   void showCursor(bool on) override {

@@ -228,18 +228,19 @@ bool complete(const Frames::Copy& f) { return f.status == FrameStatus::complete;
 TEST(X11Screen, ListsThePrimaryMonitorInPoints) {
   Painter painter;
   auto listing = makeX11Screen()->displays();
-  EXPECT_TRUE(listing.readable);
-  ASSERT_EQ(listing.displays.size(), 1u);
-  auto chosen = chooseDisplay(listing.displays, listing.mainId);
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->displays.size(), 1u);
+  auto chosen = chooseDisplay(listing->displays, listing->mainId);
   EXPECT_EQ(chosen->width, 1600);
   EXPECT_EQ(chosen->height, 900);
 
   painter.dpi("192");
   auto hiDpi = makeX11Screen()->displays();
-  ASSERT_EQ(hiDpi.displays.size(), 1u);
-  EXPECT_EQ(hiDpi.displays[0].width, 800);
-  EXPECT_EQ(hiDpi.displays[0].height, 450);
-  EXPECT_EQ(hiDpi.displays[0].pixels.width, 1600);
+  ASSERT_TRUE(hiDpi);
+  ASSERT_EQ(hiDpi->displays.size(), 1u);
+  EXPECT_EQ(hiDpi->displays[0].width, 800);
+  EXPECT_EQ(hiDpi->displays[0].height, 450);
+  EXPECT_EQ(hiDpi->displays[0].pixels.width, 1600);
 }
 
 TEST(X11Screen, NoDisplayIsUnreadable) {
@@ -247,8 +248,8 @@ TEST(X11Screen, NoDisplayIsUnreadable) {
   setenv("DISPLAY", ":9999", 1);
   auto listing = makeX11Screen()->displays();
   setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_FALSE(listing.readable);
-  EXPECT_TRUE(listing.displays.empty());
+  ASSERT_FALSE(listing);
+  EXPECT_NE(listing.error().what.find(":9999"), std::string::npos) << listing.error().what;
 }
 
 TEST(X11Screen, CompleteFramesOnChangeIdleFramesWhileStill) {
@@ -256,7 +257,7 @@ TEST(X11Screen, CompleteFramesOnChangeIdleFramesWhileStill) {
   auto screen = makeX11Screen(50ms);
   auto listing = screen->displays();
   Frames frames;
-  ASSERT_EQ(screen->start(listing.displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}), std::nullopt);
+  ASSERT_TRUE(screen->start(listing->displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}));
   ASSERT_TRUE(frames.waitFor(complete));
   ASSERT_TRUE(frames.waitFor([](const Frames::Copy& f) { return f.status == FrameStatus::idle && f.bgra.empty(); }));
   painter.window(100, 100, 300, 200, grey);
@@ -273,8 +274,7 @@ TEST(X11Screen, UnwatchedOnlySignsOfLifeThenAFrameOfNowAtOnce) {
   auto screen = makeX11Screen(50ms);
   Frames frames;
   screen->watch(false);
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, true, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, true, frames.handler(), [](std::string) {}));
   int grabbed = 0;
   for (auto colour : {red, green, blue}) {
     painter.repaint(patch, colour);
@@ -316,8 +316,7 @@ TEST(X11Screen, AScreenThatKeepsChangingKeepsGivingFrames) {
   KeepDrawing user;
   auto screen = makeX11Screen(50ms);
   Frames frames;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}));
   for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(frames.waitFor(complete)) << "frame " << frame;
   screen->stop();
 }
@@ -327,8 +326,7 @@ TEST(X11Screen, AFrameAfterTheFirstListsTheRowsThatChanged) {
   auto patch = painter.window(100, 300, 300, 40, grey);
   auto screen = makeX11Screen(50ms);
   Frames frames;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}));
   auto first = frames.waitFor(complete);
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->changed.empty()) << "the first frame is whole";
@@ -352,8 +350,7 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
     return false;
   };
   auto pointerDrawn = [&](const Frames::Copy& f) { return drawnAt(f, 400, 300); };
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}));
   auto hidden = frames.waitFor([](const Frames::Copy& f) { return complete(f) && near(f.at(10, 10), grey, 0); });
   ASSERT_TRUE(hidden);
   EXPECT_FALSE(pointerDrawn(*hidden));
@@ -375,8 +372,7 @@ TEST(X11Screen, AScaledGrabComesAtTheOutputSizeWithThePointerWhereItIs) {
   painter.pointerTo(1200, 600);
   auto screen = makeX11Screen(50ms);
   Frames frames;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {800, 450}, true, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {800, 450}, true, frames.handler(), [](std::string) {}));
   auto frame = frames.waitFor(complete);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->width, 800);
@@ -396,8 +392,7 @@ TEST(X11Screen, WindowsGoOffscreenOnlyWhileAnAppWindowIsUp) {
   auto other = painter.window(1000, 150, 200, 100, grey, "Other");
   auto screen = makeX11Screen(50ms);
   Frames frames;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}));
   ASSERT_TRUE(frames.waitFor(complete));
   EXPECT_FALSE(painter.offscreen(other));
 
@@ -419,8 +414,7 @@ TEST(X11Screen, AnAppWindowMappedWhileStreamingIsInNoFrameWhicheverComesFirstOfM
   auto ticker = painter.window(1000, 600, 100, 100, grey);
   auto screen = makeX11Screen(50ms);
   Frames frames;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(), [](std::string) {}));
   int framesWithTheApp = 0;
   auto showing = [&](Colour tick) {
     return [&, tick](const Frames::Copy& f) {
@@ -453,9 +447,8 @@ TEST(X11Screen, ADesktopScaleChangeAloneStopsTheGrabSoItIsSizedAfresh) {
   Frames frames;
   std::promise<std::string> stopped;
   auto why = stopped.get_future();
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(),
-                          [&](std::string reason) { stopped.set_value(reason); }),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(),
+                          [&](std::string reason) { stopped.set_value(reason); }));
   ASSERT_TRUE(frames.waitFor(complete));
   painter.dpi("96");  // the same scale said out loud: nothing to do
   painter.repaint(patch, green);
@@ -475,9 +468,8 @@ TEST(X11Screen, AnXServerGoingAwayStopsTheGrabNotTheProcess) {
   setenv("DISPLAY", saved.c_str(), 1);
   Frames frames;
   std::promise<std::string> stopped;
-  ASSERT_EQ(screen->start(screen->displays().displays.at(0), {1600, 900}, false, frames.handler(),
-                          [&](std::string why) { stopped.set_value(why); }),
-            std::nullopt);
+  ASSERT_TRUE(screen->start(screen->displays()->displays.at(0), {1600, 900}, false, frames.handler(),
+                          [&](std::string why) { stopped.set_value(why); }));
   ASSERT_TRUE(frames.waitFor(complete));
   own.reset();
   auto why = stopped.get_future();
@@ -530,7 +522,7 @@ class Streamed : public ::testing::Test {
 
   std::shared_ptr<Capturer> begin() {
     auto capturer = std::make_shared<Capturer>(server, capture, makeX11Screen(50ms));
-    EXPECT_EQ(capturer->begin(false), std::nullopt);
+    EXPECT_TRUE(capturer->begin(false));
     return capturer;
   }
 
