@@ -3,16 +3,24 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace vistrelo {
 
-/// Whether this session lets the server see the screen and send input.
+/// Whether this session lets the server see the screen and send input; each missing one carries
+/// the note that says so and why, for a person.
 struct Permissions {
-  bool screen = false;
-  bool input = false;
-  std::string screenCause, inputCause;  // why each is missing, for a person; empty when it is not
+  Result<void> screen;
+  Result<void> input;
 };
 
 /// One of the two, as the app points the person to the way of granting it.
 enum class Permission { Screen, Input };
+
+/// The permission is missing for that cause.
+[[nodiscard]] Unexpected<Problem> notGranted(Permission which, std::string cause);
+
+/// Both are missing for the same cause, as where no desktop can be reached at all.
+[[nodiscard]] Permissions neitherGranted(const std::string& cause);
 
 }  // namespace vistrelo

@@ -83,7 +83,12 @@ class [[nodiscard]] Result {
     return has_value() ? std::get<0>(held_) : static_cast<T>(std::forward<U>(otherwise));
   }
 
-  /// Equal to a value only when it holds one equal to it, as std::expected compares.
+  /// Equal when both hold equal values or equal errors, as std::expected compares.
+  [[nodiscard]] friend bool operator==(const Result& one, const Result& other) {
+    if (one.has_value() != other.has_value()) return false;
+    return one.has_value() ? *one == *other : one.error() == other.error();
+  }
+  /// Equal to a value only when it holds one equal to it.
   template <typename U>
     requires(!IsUnexpected<U>::value && !std::is_same_v<U, Result>)
   [[nodiscard]] friend bool operator==(const Result& result, const U& value) {
@@ -124,6 +129,7 @@ class [[nodiscard]] Result<void, E> {
     assert(!has_value());
     return *error_;
   }
+  [[nodiscard]] friend bool operator==(const Result& one, const Result& other) = default;
 
  private:
   std::optional<E> error_;

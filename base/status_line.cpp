@@ -122,6 +122,9 @@ std::string mouseWatchUnavailable() {
 }
 
 std::string cause(std::string_view why) { return joined("Cause: ", why); }
+std::string withCause(const Problem& problem) {
+  return problem.cause.empty() ? problem.what : problem.what + "\n" + cause(problem.cause);
+}
 std::string certificate(std::string_view fingerprint) { return joined("Certificate fingerprint: ", fingerprint); }
 std::string dataFolder(std::string_view path) { return joined("Data folder: ", path); }
 std::string dataFolderUnusable(std::string_view path) {

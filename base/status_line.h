@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace vistrelo {
 
 /// Where a phone says it is, in decimal degrees.
@@ -55,6 +57,9 @@ namespace lines {
 [[nodiscard]] std::string mouseWatchUnavailable();
 /// Written right after a note or an error whose own text leaves its cause unsaid.
 [[nodiscard]] std::string cause(std::string_view why);
+/// The problem's own line, and its Cause line after it when the cause is known: the one way a
+/// problem becomes status lines. Written with one say, so nothing comes between the two.
+[[nodiscard]] std::string withCause(const Problem& problem);
 /// At start-up, for a person to compare with what the phone shows.
 [[nodiscard]] std::string certificate(std::string_view fingerprint);
 [[nodiscard]] std::string dataFolder(std::string_view path);

@@ -519,7 +519,7 @@ class TlsStreamServer {
     char name[] = "/tmp/capture_load.XXXXXX";
     folder_ = mkdtemp(name);
     auto identity = loadIdentity(DataFolder{folder_}, "bench");
-    if (!identity) std::fprintf(stderr, "identity: %s\n", std::string(describe(identity.failure)).c_str()), std::exit(1);
+    if (!identity) std::fprintf(stderr, "identity: %s\n", std::string(describe(identity.error())).c_str()), std::exit(1);
     auto listening = makeAsioListener(rig.q, 0, *identity);
     if (!listening.listener) std::fprintf(stderr, "listen: %s\n", listening.error.message().c_str()), std::exit(1);
     rig.listener = std::move(listening.listener);

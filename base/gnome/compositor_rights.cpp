@@ -27,8 +27,8 @@ Result<void> compositorAnswers() {
 
 Permissions compositorPermissions() {
   auto answers = compositorAnswers();
-  if (answers) return {.screen = true, .input = true};
-  return {.screenCause = text(answers.error()), .inputCause = text(answers.error())};
+  if (answers) return {};
+  return neitherGranted(text(answers.error()));
 }
 
 }  // namespace vistrelo

@@ -24,13 +24,16 @@ bool hasXTest(::Display* display) {
 
 Permissions checkPermissions() {
   ::Display* display = XOpenDisplay(nullptr);
-  if (!display) return {.screenCause = unopenedDisplay(), .inputCause = unopenedDisplay()};
-  Permissions permissions{.screen = readable(display), .input = hasXTest(display)};
-  XCloseDisplay(display);
-  if (!permissions.screen) permissions.screenCause = "the screen of the X display " + displayName() + " cannot be read";
-  if (!permissions.input) {
-    permissions.inputCause = "the X display " + displayName() + " has no XTEST extension, which sending input needs";
+  if (!display) return neitherGranted(unopenedDisplay());
+  Permissions permissions;
+  if (!readable(display)) {
+    permissions.screen = notGranted(Permission::Screen, "the screen of the X display " + displayName() + " cannot be read");
   }
+  if (!hasXTest(display)) {
+    permissions.input = notGranted(Permission::Input,
+                                   "the X display " + displayName() + " has no XTEST extension, which sending input needs");
+  }
+  XCloseDisplay(display);
   return permissions;
 }
 

@@ -7,6 +7,8 @@
 #include "base/base_checks.h"
 #include "base/config.h"
 #include "base/old_data_folder.h"
+#include "base/status.h"
+#include "base/status_line.h"
 #include "base/user_folders.h"
 #include "server/input/input_checks.h"
 #include "server/main/command_line.h"
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     case Mode::remove:
       return runDeviceCommand(line);
     case Mode::serve:
-      vistrelo::runServer(line.port);
+      vistrelo::say(vistrelo::lines::withCause(vistrelo::runServer(line.port)));
+      return 1;
   }
 }

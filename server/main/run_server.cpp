@@ -47,12 +47,6 @@ namespace {
 
 constexpr auto screensaverCheckEvery = std::chrono::seconds(5);
 
-[[noreturn]] void fail(const std::string& line, const std::string& why = "") {
-  say(line);
-  if (!why.empty()) say(lines::cause(why));
-  std::exit(1);
-}
-
 std::string joined(const std::vector<std::string>& texts, char separator) {
   std::string all;
   for (const auto& text : texts) {
@@ -64,15 +58,9 @@ std::string joined(const std::vector<std::string>& texts, char separator) {
 
 void notePermissions(const Backend& backend) {
   auto permissions = backend.permissions();
-  if (!permissions.screen) {
-    say(lines::screenMissing());
-    say(lines::cause(permissions.screenCause));
-  }
-  if (!permissions.input) {
-    say(lines::inputMissing());
-    say(lines::cause(permissions.inputCause));
-  }
-  say(lines::inputSummary(permissions.input, permissions.input));
+  if (!permissions.screen) say(lines::withCause(permissions.screen.error()));
+  if (!permissions.input) say(lines::withCause(permissions.input.error()));
+  say(lines::inputSummary(permissions.input.has_value(), permissions.input.has_value()));
 }
 
 // A grab that shows the app's own windows would show its curtain and its pairing code too: the
@@ -95,7 +83,8 @@ void holdScreensaverOff(Server& server, const Backend& backend) {
   server.after(screensaverCheckEvery, [&server, &backend] { holdScreensaverOff(server, backend); });
 }
 
-// The stuck watchdog's way out: the status line first, then no clean-up, which could hang.
+// The way out once serving, for a stuck capture or a failed listener: the status line first,
+// then no clean-up, which could hang.
 [[noreturn]] void exitNow(int status) {
   std::fflush(stdout);
   std::_Exit(status);
@@ -123,13 +112,20 @@ void handleSignals(asio::signal_set& signals, Server& server, Pairing& pairing) 
   });
 }
 
-// Port 0 takes any free port; from here on the port is the one really bound.
-std::unique_ptr<Listener> listen(asio::io_context& q, Server& server, const TlsIdentity& identity) {
+// Port 0 takes any free port; from here on the port is the one really bound. A listener that
+// fails later ends the process at once, as a stuck capture does: whoever started the server
+// starts it again.
+Result<std::unique_ptr<Listener>> listen(asio::io_context& q, Server& server, const TlsIdentity& identity) {
   auto listening = makeAsioListener(q, server.config.port, identity);
   auto& listener = listening.listener;
-  if (!listener) fail(lines::portUnusable(server.config.port), portProblem(listening.error, server.config.port));
+  if (!listener) {
+    return failure(lines::portUnusable(server.config.port), portProblem(listening.error, server.config.port));
+  }
   server.config.port = listener->port();
-  listener->setFailureHandler([](const std::string& description) { fail(lines::listenerError(description)); });
+  listener->setFailureHandler([](const std::string& description) {
+    say(lines::listenerError(description));
+    exitNow(1);
+  });
   listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
   return std::move(listener);
 }
@@ -149,7 +145,7 @@ void printAddresses(const Server& server) {
 
 }  // namespace
 
-void runServer(std::uint16_t port) {
+Problem runServer(std::uint16_t port) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   umask(077);
   // A write to an X server or a peer that went away must fail that write, not end the server.
@@ -167,14 +163,14 @@ void runServer(std::uint16_t port) {
   if (moved.line) say(*moved.line);
   // Without it every later step fails for a reason that hides this one (the identity tool's).
   if (auto made = makeDataDir(server.config.folder); !made) {
-    fail(lines::dataFolderUnusable(server.config.folder.dir.string()),
-         text(made.error()) + "; HOME (or XDG_DATA_HOME) must name a folder this user may write");
+    return {lines::dataFolderUnusable(server.config.folder.dir.string()),
+            text(made.error()) + "; HOME (or XDG_DATA_HOME) must name a folder this user may write"};
   }
 
   auto identity = loadIdentity(server.config.folder, server.config.passphrase);
   if (!identity) {
-    say(lines::identityCause(describe(identity.failure)));
-    fail(lines::noIdentity());
+    say(lines::identityCause(describe(identity.error())));
+    return {lines::noIdentity()};
   }
   server.fingerprint = identity->fingerprint;
   say(lines::certificate(server.fingerprint));
@@ -220,7 +216,9 @@ void runServer(std::uint16_t port) {
   capture.viewers.lockScreen = lockScreenRoute(inputQueue.iq(), input);
   guardOwnWindows(backend, server, pairing, capture);
 
-  auto listener = listen(q, server, *identity);
+  auto listening = listen(q, server, *identity);
+  if (!listening) return listening.error();
+  auto& listener = *listening;
   auto advertisement = advertiseOnNetwork(server);
   listener->start();
   printAddresses(server);

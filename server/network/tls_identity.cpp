@@ -26,9 +26,9 @@ bool archiveMissing(const DataFolder& folder) {
 
 /// Runs the tool steps; the PEM files never outlive this, and neither does a half-written
 /// archive, which would otherwise make every later start fail.
-std::optional<IdentityFailure> makeIdentity(const DataFolder& folder, const std::string& passphrase,
-                                            const fs::path& tool) {
-  if (::access(tool.c_str(), X_OK) != 0) return IdentityFailure::toolMissing;
+Result<void, IdentityFailure> makeIdentity(const DataFolder& folder, const std::string& passphrase,
+                                           const fs::path& tool) {
+  if (::access(tool.c_str(), X_OK) != 0) return Unexpected(IdentityFailure::toolMissing);
   const std::vector<std::string> environment{std::string(passphraseVariable) + "=" + passphrase};
   const auto commands = identityCommands(folder);
   const bool made = std::all_of(commands.begin(), commands.end(),
@@ -41,8 +41,8 @@ std::optional<IdentityFailure> makeIdentity(const DataFolder& folder, const std:
   }
   fs::remove(keyFile(folder), ec);
   fs::remove(certificateFile(folder), ec);
-  if (!made) return IdentityFailure::toolFailed;
-  return std::nullopt;
+  if (!made) return Unexpected(IdentityFailure::toolFailed);
+  return {};
 }
 
 std::string fingerprintOf(X509* certificate) {
@@ -52,29 +52,29 @@ std::string fingerprintOf(X509* certificate) {
   return hex(std::span<const unsigned char>(digest, length));
 }
 
-LoadedIdentity parseArchive(const std::string& bytes, const std::string& passphrase) {
+Result<TlsIdentity, IdentityFailure> parseArchive(const std::string& bytes, const std::string& passphrase) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::unique_ptr<PKCS12, decltype(&PKCS12_free)> archive(
       d2i_PKCS12(nullptr, &data, static_cast<long>(bytes.size())), PKCS12_free);
-  if (!archive) return {.failure = IdentityFailure::unreadable};
+  if (!archive) return Unexpected(IdentityFailure::unreadable);
   // The archive's MAC is keyed by the passphrase: a mismatch means the passphrase is wrong.
   if (PKCS12_mac_present(archive.get()) && PKCS12_verify_mac(archive.get(), passphrase.c_str(), -1) != 1) {
-    return {.failure = IdentityFailure::wrongPassphrase};
+    return Unexpected(IdentityFailure::wrongPassphrase);
   }
   EVP_PKEY* key = nullptr;
   X509* certificate = nullptr;
   STACK_OF(X509)* chain = nullptr;
   if (PKCS12_parse(archive.get(), passphrase.c_str(), &key, &certificate, &chain) != 1) {
-    return {.failure = IdentityFailure::unreadable};
+    return Unexpected(IdentityFailure::unreadable);
   }
   sk_X509_pop_free(chain, X509_free);
   TlsIdentity identity{std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free),
                        std::shared_ptr<X509>(certificate, X509_free),
                        {}};
-  if (!key || !certificate) return {.failure = IdentityFailure::unreadable};
+  if (!key || !certificate) return Unexpected(IdentityFailure::unreadable);
   identity.fingerprint = fingerprintOf(certificate);
-  if (identity.fingerprint.empty()) return {.failure = IdentityFailure::unreadable};
-  return {.identity = std::move(identity)};
+  if (identity.fingerprint.empty()) return Unexpected(IdentityFailure::unreadable);
+  return identity;
 }
 
 }  // namespace
@@ -106,13 +106,15 @@ std::vector<std::vector<std::string>> identityCommands(const DataFolder& folder)
   };
 }
 
-LoadedIdentity loadIdentity(const DataFolder& folder, const std::string& passphrase, const fs::path& tool) {
+Result<TlsIdentity, IdentityFailure> loadIdentity(const DataFolder& folder, const std::string& passphrase,
+                                                  const fs::path& tool) {
   (void)makeDataDir(folder);  // without it the tool fails; the server checks the folder first
   if (archiveMissing(folder)) {
-    if (auto failure = makeIdentity(folder, passphrase, tool)) return {.failure = *failure};
+    if (auto made = makeIdentity(folder, passphrase, tool); !made) return Unexpected(made.error());
   }
   auto bytes = readFile(folder.identityFile());
-  auto identity = bytes ? parseArchive(*bytes, passphrase) : LoadedIdentity{.failure = IdentityFailure::unreadable};
+  if (!bytes) return Unexpected(IdentityFailure::unreadable);
+  auto identity = parseArchive(*bytes, passphrase);
   // A refused archive leaves reasons on OpenSSL's queue that later TLS errors would pick up.
   ERR_clear_error();
   return identity;

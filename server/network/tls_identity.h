@@ -5,12 +5,12 @@
 #include <openssl/x509.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/config.h"
+#include "base/result.h"
 
 namespace vistrelo {
 
@@ -40,18 +40,8 @@ enum class IdentityFailure { toolMissing, toolFailed, unreadable, wrongPassphras
 /// What the failure means to the computer's user, for the log.
 [[nodiscard]] std::string_view describe(IdentityFailure failure);
 
-/// The identity, or the step that failed.
-struct LoadedIdentity {
-  std::optional<TlsIdentity> identity;
-  IdentityFailure failure = IdentityFailure::unreadable;  // when there is no identity
-
-  explicit operator bool() const { return identity.has_value(); }
-  const TlsIdentity& operator*() const { return *identity; }
-  const TlsIdentity* operator->() const { return &*identity; }
-};
-
-/// Makes the identity with the tool on first use and loads it.
-[[nodiscard]] LoadedIdentity loadIdentity(const DataFolder& folder, const std::string& passphrase,
-                                          const std::filesystem::path& tool = opensslTool);
+/// Makes the identity with the tool on first use and loads it, or tells the step that failed.
+[[nodiscard]] Result<TlsIdentity, IdentityFailure> loadIdentity(const DataFolder& folder, const std::string& passphrase,
+                                                                const std::filesystem::path& tool = opensslTool);
 
 }  // namespace vistrelo

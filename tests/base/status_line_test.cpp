@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/permissions.h"
+
 namespace vistrelo {
 namespace {
 
@@ -112,6 +114,21 @@ TEST(StatusLine, WritersGiveTheLinesTheAppReads) {
   }
   EXPECT_FALSE(parseStatusLine(lines::curtain(false)).curtainOn);
   EXPECT_TRUE(parseStatusLine(lines::curtain(true)).curtainOn);
+}
+
+// The app reads the problem's line; the Cause line right after it is for the person.
+TEST(StatusLine, AProblemIsItsLineThenItsCause) {
+  struct Case {
+    Problem problem;
+    std::string written;
+  } cases[] = {
+      {{lines::portUnusable(8080), "port 8080 is in use"}, "Error: port 8080 not usable\nCause: port 8080 is in use"},
+      {{lines::noIdentity(), ""}, "Error: no TLS identity"},
+      {notGranted(Permission::Screen, "DISPLAY is not set").error(),
+       "NOTE: Screen Recording missing\nCause: DISPLAY is not set"},
+      {notGranted(Permission::Input, "no XTEST").error(), "NOTE: Accessibility missing\nCause: no XTEST"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lines::withCause(c.problem), c.written);
 }
 
 TEST(StatusLine, ThePairingCodeAndLocationStayOutOfTheLog) {

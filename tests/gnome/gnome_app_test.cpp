@@ -60,12 +60,10 @@ TEST_P(GnomeRights, TheAppReportsWhatTheServersBackEndReports) {
   const auto server = sessionBackend(processEnvironment).permissions();
   const auto app = systemServices(sessionPlatform(processEnvironment)).checkPermissions();
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-  EXPECT_EQ(server.screen, GetParam().busReachable);
-  EXPECT_EQ(server.input, GetParam().busReachable);
-  EXPECT_EQ(app.screen, server.screen);
+  EXPECT_EQ(server.screen.has_value(), GetParam().busReachable);
+  EXPECT_EQ(server.input.has_value(), GetParam().busReachable);
+  EXPECT_EQ(app.screen, server.screen) << "the same answer, the cause included";
   EXPECT_EQ(app.input, server.input);
-  EXPECT_EQ(app.screenCause, server.screenCause);
-  EXPECT_EQ(app.inputCause, server.inputCause);
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, GnomeRights,

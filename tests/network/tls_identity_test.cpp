@@ -117,13 +117,13 @@ TEST_F(TlsIdentityTest, AnArchiveUnderAnotherPassphraseOrDamagedIsRefusedAndKept
   const auto madeAt = modifiedAt(folder.identityFile());
   auto other = loadIdentity(folder, defaultPassphrase);
   EXPECT_FALSE(other);
-  EXPECT_EQ(other.failure, IdentityFailure::wrongPassphrase);
+  EXPECT_EQ(other.error(), IdentityFailure::wrongPassphrase);
   EXPECT_EQ(modifiedAt(folder.identityFile()), madeAt);
 
   test::putFile(folder.identityFile(), "not an archive");
   auto damaged = loadIdentity(folder, defaultPassphrase);
   EXPECT_FALSE(damaged);
-  EXPECT_EQ(damaged.failure, IdentityFailure::unreadable);
+  EXPECT_EQ(damaged.error(), IdentityFailure::unreadable);
   EXPECT_EQ(test::readFile(folder.identityFile()), "not an archive");
 }
 
@@ -135,7 +135,7 @@ TEST_F(TlsIdentityTest, AFailedToolRunLeavesNothingBehind) {
     fs::create_directory(folder.dir / blocked);
     auto failed = loadIdentity(folder, defaultPassphrase);
     EXPECT_FALSE(failed);
-    EXPECT_EQ(failed.failure, IdentityFailure::toolFailed);
+    EXPECT_EQ(failed.error(), IdentityFailure::toolFailed);
     EXPECT_TRUE(noPemLeft());
     EXPECT_FALSE(fs::exists(folder.identityFile()));
   }
@@ -144,7 +144,7 @@ TEST_F(TlsIdentityTest, AFailedToolRunLeavesNothingBehind) {
 TEST_F(TlsIdentityTest, WithoutTheToolThereIsNoIdentityAndNothingIsLeft) {
   auto missing = loadIdentity(folder, defaultPassphrase, temp.path() / "no-openssl");
   EXPECT_FALSE(missing);
-  EXPECT_EQ(missing.failure, IdentityFailure::toolMissing);
+  EXPECT_EQ(missing.error(), IdentityFailure::toolMissing);
   EXPECT_FALSE(fs::exists(folder.identityFile()));
 }
 

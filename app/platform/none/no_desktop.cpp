@@ -17,7 +17,7 @@ class NoStacking final : public WindowStacking {
 
 Platform noDesktopPlatform() {
   return {
-      .permissions = [] { return Permissions{.screenCause = waylandCause, .inputCause = waylandCause}; },
+      .permissions = [] { return neitherGranted(waylandCause); },
       .stacking = std::make_shared<NoStacking>(),
   };
 }

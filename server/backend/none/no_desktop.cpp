@@ -48,7 +48,7 @@ Backend noDesktopBackend() {
       .displays = [] { return std::make_unique<NoDisplays>(); },
       .events = [](asio::io_context&, EventsOptions) { return std::make_unique<NoEvents>(); },
       .pointerWatcher = [] { return std::make_unique<NoWatcher>(); },
-      .permissions = [] { return Permissions{.screenCause = waylandCause, .inputCause = waylandCause}; },
+      .permissions = [] { return neitherGranted(waylandCause); },
       .suspendScreensaver = [] {},
       .lockSession = [] { lockSession(); },
       .lidClosed = [] { return lidClosed(); },

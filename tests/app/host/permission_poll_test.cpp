@@ -10,20 +10,21 @@ namespace {
 
 TEST(PermissionPoll, AGrantedPermissionRestartsTheServerOnce) {
   ScriptedHost scripted({});
-  scripted.recorder->permissions = {.screen = true, .input = false};
+  scripted.recorder->permissions = {.input = notGranted(Permission::Input, "no XTEST extension")};
   ASSERT_TRUE(scripted.start());
   const auto first = scripted.child()->processId();
   ASSERT_TRUE(waitUntil([&] { return scripted.host->missInput(); }));
   EXPECT_FALSE(scripted.host->missScreen());
   EXPECT_EQ(scripted.child()->processId(), first);  // missing at the first poll: no restart
 
-  scripted.recorder->permissions.input = true;
+  scripted.recorder->permissions.input = {};
   ASSERT_TRUE(waitUntil([&] { return !scripted.host->missInput(); }));
   ASSERT_TRUE(waitUntil([&] { return scripted.child() && scripted.child()->processId() != first; }));
   const auto second = scripted.child()->processId();
   ASSERT_TRUE(waitUntil([&] { return scripted.host->findChildren<QProcess*>().size() == 1; }));
   QSignalSpy polled(&*scripted.host, &Host::missScreenChanged);
-  scripted.recorder->permissions.screen = false;  // the next poll notices this, and only this
+  // The next poll notices this, and only this.
+  scripted.recorder->permissions.screen = notGranted(Permission::Screen, "the screen cannot be read");
   ASSERT_TRUE(polled.wait(5000));
   EXPECT_EQ(scripted.child()->processId(), second);
 }

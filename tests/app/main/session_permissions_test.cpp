@@ -70,8 +70,8 @@ TEST_P(SessionPermissions, ThePollReportsWhatTheServersBackEndReports) {
 
   const auto server = sessionBackend(processEnvironment).permissions();
   const auto app = systemServices(sessionPlatform(processEnvironment)).checkPermissions();
-  EXPECT_EQ(server.screen, GetParam().granted);
-  EXPECT_EQ(server.input, GetParam().granted);
+  EXPECT_EQ(server.screen.has_value(), GetParam().granted);
+  EXPECT_EQ(server.input.has_value(), GetParam().granted);
   EXPECT_EQ(app.screen, server.screen);
   EXPECT_EQ(app.input, server.input);
 }

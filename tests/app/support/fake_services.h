@@ -28,7 +28,7 @@ class RecordingCurtain : public Curtain {
 /// What the fakes saw and what they answer; tests change the answers as they go.
 struct Recorder {
   std::optional<QString> server;
-  Permissions permissions{.screen = true, .input = true};
+  Permissions permissions;  // both granted
   bool sleepDisabled = false;
   bool sleepChangeWorks = true;
   std::vector<bool> sleepChanges;

@@ -69,7 +69,9 @@ class HostDriver {
   void fail(const QString& status) { say(status.toStdString()); }
   /// The permission check answers so from now on; a missing one is also announced at once.
   void missing(bool screen, bool input) {
-    recorder->permissions = {.screen = !screen, .input = !input};
+    recorder->permissions = {};
+    if (screen) recorder->permissions.screen = notGranted(Permission::Screen, "the screen cannot be read");
+    if (input) recorder->permissions.input = notGranted(Permission::Input, "no XTEST extension");
     if (screen) say(lines::screenMissing());
     if (input) say(lines::inputMissing());
     waitUntil([&] { return host_->missScreen() == screen && host_->missInput() == input; });

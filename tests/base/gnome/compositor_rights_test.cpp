@@ -11,10 +11,10 @@ namespace {
 TEST(CompositorPermissions, AreMissingWithTheReasonWhereNoCompositorAnswers) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   auto permissions = compositorPermissions();
-  EXPECT_FALSE(permissions.screen);
-  EXPECT_FALSE(permissions.input);
-  EXPECT_NE(permissions.screenCause.find("bus"), std::string::npos) << permissions.screenCause;
-  EXPECT_EQ(permissions.inputCause, permissions.screenCause);
+  ASSERT_FALSE(permissions.screen);
+  ASSERT_FALSE(permissions.input);
+  EXPECT_NE(permissions.screen.error().cause.find("bus"), std::string::npos) << permissions.screen.error().cause;
+  EXPECT_EQ(permissions.input.error().cause, permissions.screen.error().cause);
 }
 
 }  // namespace
