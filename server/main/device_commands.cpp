@@ -45,12 +45,12 @@ int changeDevice(const DataFolder& folder, const CommandLine& line) {
   const FolderLock lock(folder.dir);
   auto files = readDeviceFiles(folder);
   auto found = findDevice(files, line.device);
-  if (!found.problem.empty()) return failed(found.problem);
-  auto changed = changedDevices(files, line.mode, found.hash);
+  if (!found) return failed(text(found.error()));
+  auto changed = changedDevices(files, line.mode, *found);
   // trusted.json first: a reader between the two writes never sees an allowed phone it does not know.
   if (!writeSecure(encodeDevices(changed.trusted), folder.trustFile())) return failed("cannot write " + folder.trustFile().string());
   if (!writeSecure(encodeDevices(changed.known), folder.knownFile())) return failed("cannot write " + folder.knownFile().string());
-  std::cout << pastTense(line.mode) << " " << everyDevice(files)[found.hash] << " (" << shortHash(found.hash) << ").\n";
+  std::cout << pastTense(line.mode) << " " << everyDevice(files)[*found] << " (" << shortHash(*found) << ").\n";
   return 0;
 }
 
@@ -72,18 +72,18 @@ void tellServers(const DataFolder& folder) {
 
 }  // namespace
 
-FoundDevice findDevice(const DeviceFiles& files, std::string_view beginning) {
+Result<std::string> findDevice(const DeviceFiles& files, std::string_view beginning) {
   std::string wanted{beginning};
   std::ranges::transform(wanted, wanted.begin(), [](unsigned char c) { return std::tolower(c); });
   std::vector<std::string> matches;
   for (const auto& [hash, name] : everyDevice(files)) {
     if (!wanted.empty() && hash.starts_with(wanted)) matches.push_back(hash);
   }
-  if (matches.size() == 1) return {.hash = matches.front()};
-  if (matches.empty()) return {.problem = "no paired phone's token hash begins with \"" + wanted + "\" (see vistrelo-server devices)"};
+  if (matches.size() == 1) return matches.front();
+  if (matches.empty()) return failure("no paired phone's token hash begins with \"" + wanted + "\" (see vistrelo-server devices)");
   std::string all;
   for (const auto& hash : matches) all += (all.empty() ? "" : ", ") + shortHash(hash);
-  return {.problem = "\"" + wanted + "\" begins the token hash of several phones (" + all + "); give more of it"};
+  return failure("\"" + wanted + "\" begins the token hash of several phones (" + all + "); give more of it");
 }
 
 DeviceFiles changedDevices(DeviceFiles files, Mode change, const std::string& hash) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/data_folder.h"
+#include "base/result.h"
 #include "base/trust_files.h"
 #include "server/main/command_line.h"
 
@@ -16,14 +17,9 @@ struct DeviceFiles {
   Devices trusted, known;
 };
 
-/// The token hash that the text begins, or why there is not exactly one.
-struct FoundDevice {
-  std::string hash;
-  std::string problem;
-};
-
-/// The one device whose token hash begins with the text (in any letter case).
-[[nodiscard]] FoundDevice findDevice(const DeviceFiles& files, std::string_view beginning);
+/// The token hash of the one device whose token hash begins with the text (in any letter case),
+/// or why there is not exactly one.
+[[nodiscard]] Result<std::string> findDevice(const DeviceFiles& files, std::string_view beginning);
 
 /// The files after allowing, blocking or removing the device; known.json keeps every allowed one.
 [[nodiscard]] DeviceFiles changedDevices(DeviceFiles files, Mode change, const std::string& hash);

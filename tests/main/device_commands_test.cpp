@@ -16,15 +16,15 @@ DeviceFiles files() {
 }
 
 TEST(DeviceCommands, ADeviceIsNamedByTheBeginningOfItsTokenHash) {
-  EXPECT_EQ(findDevice(files(), "0a1b2").hash, anna);
-  EXPECT_EQ(findDevice(files(), "0A1B2").hash, anna);
-  EXPECT_EQ(findDevice(files(), carl).hash, carl);
-  EXPECT_EQ(findDevice(files(), "f").hash, carl);
-  EXPECT_EQ(findDevice(files(), "0a1b").problem,
+  EXPECT_EQ(findDevice(files(), "0a1b2"), anna);
+  EXPECT_EQ(findDevice(files(), "0A1B2"), anna);
+  EXPECT_EQ(findDevice(files(), carl), carl);
+  EXPECT_EQ(findDevice(files(), "f"), carl);
+  EXPECT_EQ(findDevice(files(), "0a1b").error().what,
             "\"0a1b\" begins the token hash of several phones (0a1b2c3d4e5f, 0a1b99999999); give more of it");
-  EXPECT_EQ(findDevice(files(), "9").problem,
+  EXPECT_EQ(findDevice(files(), "9").error().what,
             "no paired phone's token hash begins with \"9\" (see vistrelo-server devices)");
-  EXPECT_FALSE(findDevice(files(), "").problem.empty());
+  EXPECT_FALSE(findDevice(files(), ""));
 }
 
 TEST(DeviceCommands, AllowBlockAndRemoveKeepKnownASupersetOfTrusted) {
