@@ -418,7 +418,7 @@ int idle(double seconds, bool changing) {
 }
 
 // A transport without TLS, enough to carry the stream over loopback.
-class Tcp final : public Connection {
+class Tcp final : public Transport {
  public:
   // Without Nagle's algorithm, as the server's own transport: otherwise a part's last segment can
   // wait for the viewer's delayed acknowledgement, some 40 ms.
@@ -461,9 +461,9 @@ struct Tally {
 };
 
 // Counts what goes through to the tally; the stream's head goes as a message of one piece.
-class Counting final : public Connection {
+class Counting final : public Transport {
  public:
-  Counting(std::shared_ptr<Connection> inner, std::shared_ptr<Tally> sent) : inner_(std::move(inner)), sent_(std::move(sent)) {}
+  Counting(std::shared_ptr<Transport> inner, std::shared_ptr<Tally> sent) : inner_(std::move(inner)), sent_(std::move(sent)) {}
   std::optional<std::string> remoteHost() const override { return inner_->remoteHost(); }
   void setStateHandler(StateHandler handler) override { inner_->setStateHandler(std::move(handler)); }
   void start() override { inner_->start(); }
@@ -482,7 +482,7 @@ class Counting final : public Connection {
   void cancel() override { inner_->cancel(); }
 
  private:
-  std::shared_ptr<Connection> inner_;
+  std::shared_ptr<Transport> inner_;
   std::shared_ptr<Tally> sent_;
 };
 
@@ -525,7 +525,7 @@ class TlsStreamServer {
     rig.listener = std::move(listening.listener);
     port = rig.listener->port();
     rig.listener->setFailureHandler([](std::string why) { std::fprintf(stderr, "listener: %s\n", why.c_str()); });
-    rig.listener->setConnectionHandler([this](std::shared_ptr<Connection> connection) { subscribeOnRequest(std::move(connection)); });
+    rig.listener->setConnectionHandler([this](std::shared_ptr<Transport> connection) { subscribeOnRequest(std::move(connection)); });
     asio::post(rig.q, [this] {
       startRepush(rig_.server, rig_.capture);
       rig_.listener->start();
@@ -546,7 +546,7 @@ class TlsStreamServer {
   std::shared_ptr<Tally> sent = std::make_shared<Tally>();
 
  private:
-  void subscribeOnRequest(std::shared_ptr<Connection> connection) {
+  void subscribeOnRequest(std::shared_ptr<Transport> connection) {
     auto conn = std::make_shared<Conn>(Conn{.c = std::make_shared<Counting>(std::move(connection), sent)});
     conns_.push_back(conn);
     conn->c->receive(1, 4096, [this, conn](std::string_view data, bool, std::error_code error) {

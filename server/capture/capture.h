@@ -25,7 +25,7 @@ struct Part {
 
 /// One viewer of the stream: its connection and whether a part is on its way to it.
 struct Client {
-  std::shared_ptr<Connection> c;
+  std::shared_ptr<Transport> c;  // the viewer's byte stream
   bool busy = false;
 };
 

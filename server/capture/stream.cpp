@@ -17,7 +17,7 @@ const Chunk& partEnd() {
   return end;
 }
 
-Client* findClient(Viewers& viewers, const Connection* connection) {
+Client* findClient(Viewers& viewers, const Transport* connection) {
   auto it = std::find_if(viewers.clients.begin(), viewers.clients.end(),
                          [connection](const Client& client) { return client.c.get() == connection; });
   return it == viewers.clients.end() ? nullptr : &*it;
@@ -36,7 +36,7 @@ void lastViewerLeft(Capture& capture) {
 }
 
 // Removes the viewer; locks the screen when the last one leaves under the curtain.
-void drop(Capture& capture, const Connection* connection) {
+void drop(Capture& capture, const Transport* connection) {
   auto& clients = capture.viewers.clients;
   auto before = clients.size();
   std::erase_if(clients, [connection](const Client& client) { return client.c.get() == connection; });
@@ -44,7 +44,7 @@ void drop(Capture& capture, const Connection* connection) {
 }
 
 // Completions hold their connection weakly: a pending receive must not keep it alive by itself.
-void end(Capture& capture, const std::weak_ptr<Connection>& weak) {
+void end(Capture& capture, const std::weak_ptr<Transport>& weak) {
   auto connection = weak.lock();
   if (!connection) return;
   drop(capture, connection.get());

@@ -126,7 +126,7 @@ Result<std::unique_ptr<Listener>> listen(asio::io_context& q, Server& server, co
     say(lines::listenerError(description));
     exitNow(1);
   });
-  listener->setConnectionHandler([&server](std::shared_ptr<Connection> connection) { serve(server, std::move(connection)); });
+  listener->setConnectionHandler([&server](std::shared_ptr<Transport> connection) { serve(server, std::move(connection)); });
   return std::move(listener);
 }
 

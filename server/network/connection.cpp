@@ -108,7 +108,7 @@ void answer(Server& server, const std::shared_ptr<Conn>& conn, Reply reply) {
 
 }  // namespace
 
-void serve(Server& server, std::shared_ptr<Connection> connection) {
+void serve(Server& server, std::shared_ptr<Transport> connection) {
   auto shownIP = connection->remoteHost().value_or("");
   shownIP = shownIP.substr(0, shownIP.find('%'));
   auto ip = ipKey(shownIP);
@@ -120,7 +120,7 @@ void serve(Server& server, std::shared_ptr<Connection> connection) {
   server.conns.push_back(conn);
   // A pointer for identity only: the Conn may be gone by the time the state is reported. A
   // stream learns of the end itself, through its own pending read.
-  connection->setStateHandler([&server, raw = conn.get()](Connection::State) { remove(server, raw); });
+  connection->setStateHandler([&server, raw = conn.get()](Transport::State) { remove(server, raw); });
   connection->start();
   next(server, conn);
 }

@@ -12,7 +12,7 @@ namespace vistrelo {
 
 /// One accepted connection, shared by the list, its timers and its completions.
 struct Conn {
-  std::shared_ptr<Connection> c;
+  std::shared_ptr<Transport> c;  // the byte stream the connection reads and writes
   std::string ip;       // address key: connection limits and pairing failures count by it
   std::string shownIP;  // the peer's address as text, for messages
   Clock::time_point started;
@@ -34,7 +34,7 @@ inline constexpr std::size_t maxConnsPerAddress = 16;
 inline constexpr std::size_t maxConns = 32;
 
 /// Admits a newly accepted connection, or cancels it when a limit is reached.
-void serve(Server& server, std::shared_ptr<Connection> connection);
+void serve(Server& server, std::shared_ptr<Transport> connection);
 
 /// Closes every connection whose phone is no longer trusted, a stream included: a phone blocked
 /// or removed is out at once, not at its next request.

@@ -17,8 +17,8 @@ namespace vistrelo {
 /// A piece of an outgoing message; shared so one encoded frame can go to every viewer uncopied.
 using Chunk = std::shared_ptr<const std::string>;
 
-/// One accepted connection, carrying the decrypted byte stream.
-class Connection {
+/// The byte stream of one accepted connection, decrypted: what the connection reads and writes.
+class Transport {
  public:
   enum class State { failed, cancelled };
   using StateHandler = std::function<void(State)>;
@@ -26,7 +26,7 @@ class Connection {
   using ReceiveHandler = std::function<void(std::string_view data, bool finished, std::error_code)>;
   using SendHandler = std::function<void(std::error_code)>;
 
-  virtual ~Connection() = default;
+  virtual ~Transport() = default;
 
   /// The peer's host as numeric text, or none when the endpoint is not a host and port.
   [[nodiscard]] virtual std::optional<std::string> remoteHost() const = 0;
@@ -43,7 +43,7 @@ class Connection {
 
 class Listener {
  public:
-  using ConnectionHandler = std::function<void(std::shared_ptr<Connection>)>;
+  using ConnectionHandler = std::function<void(std::shared_ptr<Transport>)>;
   using FailureHandler = std::function<void(std::string description)>;
 
   virtual ~Listener() = default;

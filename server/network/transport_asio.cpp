@@ -8,7 +8,7 @@
 #include <asio/ssl/context.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "server/network/tls_connection.h"
+#include "server/network/tls_transport.h"
 
 namespace vistrelo {
 namespace {
@@ -54,7 +54,7 @@ class AsioListener : public Listener {
     acceptor_.async_accept([this](std::error_code error, Tcp::socket socket) {
       if (error) return acceptFailed(error);
       tuneSocket(socket);
-      if (auto connection = makeTlsConnection(std::move(socket), tls_.native_handle())) onConnection_(std::move(connection));
+      if (auto connection = makeTlsTransport(std::move(socket), tls_.native_handle())) onConnection_(std::move(connection));
       accept();
     });
   }

@@ -10,7 +10,7 @@
 namespace vistrelo {
 namespace {
 
-using test::FakeConnection;
+using test::FakeTransport;
 
 std::string part(const std::string& jpeg) {
   return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) + "\r\n\r\n" + jpeg +
@@ -20,8 +20,8 @@ std::string part(const std::string& jpeg) {
 Chunk bytes(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
 struct Viewer {
-  explicit Viewer(asio::io_context& q) : c(std::make_shared<FakeConnection>(q)), conn(std::make_shared<Conn>(Conn{.c = c})) {}
-  std::shared_ptr<FakeConnection> c;
+  explicit Viewer(asio::io_context& q) : c(std::make_shared<FakeTransport>(q)), conn(std::make_shared<Conn>(Conn{.c = c})) {}
+  std::shared_ptr<FakeTransport> c;
   std::shared_ptr<Conn> conn;
 };
 

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t readSize = data[0] % 64 + 1;
   const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
-  auto connection = std::make_shared<test::FakeConnection>(q, "10.0.0.2");
+  auto connection = std::make_shared<test::FakeTransport>(q, "10.0.0.2");
   serve(server, connection);
 
   std::size_t delivered = 0;

@@ -119,7 +119,7 @@ class Bench {
 
  private:
   Reply post(std::size_t which, const std::string& path, const std::string& body) {
-    auto connection = std::make_shared<test::FakeConnection>(q, addresses[which]);
+    auto connection = std::make_shared<test::FakeTransport>(q, addresses[which]);
     serve(server, connection);
     connection->deliver("POST " + path + " HTTP/1.1\r\nHost: 10.0.0.1:8080\r\nConnection: close\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body);

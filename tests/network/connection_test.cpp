@@ -10,7 +10,7 @@
 namespace vistrelo {
 namespace {
 
-using test::FakeConnection;
+using test::FakeTransport;
 using namespace std::chrono_literals;
 
 struct Deadline {
@@ -51,14 +51,14 @@ class ConnectionTest : public ::testing::Test {
     q.restart();
   }
 
-  std::shared_ptr<FakeConnection> connect(std::string host = "10.0.0.2") {
-    auto connection = std::make_shared<FakeConnection>(q, std::move(host));
+  std::shared_ptr<FakeTransport> connect(std::string host = "10.0.0.2") {
+    auto connection = std::make_shared<FakeTransport>(q, std::move(host));
     serve(server, connection);
     return connection;
   }
 
   // Delivers one request and completes the send of its answer; returns the answer.
-  std::string exchange(FakeConnection& connection, const std::string& request) {
+  std::string exchange(FakeTransport& connection, const std::string& request) {
     connection.deliver(request);
     auto answer = connection.sent.empty() ? std::string() : connection.sent.back();
     connection.sendDone();
@@ -280,7 +280,7 @@ TEST_F(ConnectionTest, SixteenConnectionsPerSourceAndOneSlashSixtyFourIsOneSourc
   for (const char* base : {"10.0.0.9", "2001:db8:1:2::"}) {
     SCOPED_TRACE(base);
     closeAll();
-    std::vector<std::shared_ptr<FakeConnection>> open;
+    std::vector<std::shared_ptr<FakeTransport>> open;
     for (int i = 0; i < 16; ++i) {
       bool v6 = std::string(base).find(':') != std::string::npos;
       open.push_back(connect(v6 ? std::string(base) + std::to_string(i + 1) : base));
@@ -294,7 +294,7 @@ TEST_F(ConnectionTest, SixteenConnectionsPerSourceAndOneSlashSixtyFourIsOneSourc
 }
 
 TEST_F(ConnectionTest, FullTableEvictsTheOldestConnectionNotWorthKeeping) {
-  std::vector<std::shared_ptr<FakeConnection>> open;
+  std::vector<std::shared_ptr<FakeTransport>> open;
   for (int i = 0; i < 32; ++i) {
     open.push_back(connect("10.0.1." + std::to_string(i)));
     if (i != 5) exchange(*open.back(), authedHello);

@@ -81,7 +81,7 @@ class PairingTest : public ::testing::Test {
   /// One request on a connection of its own, as a phone at that address sends it.
   Answer request(const std::string& method, const std::string& path, const std::string& body,
                 const std::string& from = phone, const std::string& extra = "") {
-    auto connection = std::make_shared<test::FakeConnection>(q, from);
+    auto connection = std::make_shared<test::FakeTransport>(q, from);
     serve(server, connection);
     connection->deliver(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                         extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);

@@ -13,10 +13,10 @@
 
 namespace vistrelo::test {
 
-class FakeConnection : public Connection, public std::enable_shared_from_this<FakeConnection> {
+class FakeTransport : public Transport, public std::enable_shared_from_this<FakeTransport> {
  public:
   /// A connection whose cancel completes on a later turn of q, as the real one's does.
-  explicit FakeConnection(asio::io_context& q, std::optional<std::string> host = "10.0.0.2")
+  explicit FakeTransport(asio::io_context& q, std::optional<std::string> host = "10.0.0.2")
       : q_(q), host_(std::move(host)) {}
 
   std::optional<std::string> remoteHost() const override { return host_; }

@@ -16,6 +16,6 @@ namespace vistrelo {
 /// A server-side connection on the accepted socket, its handshake run by the first receive;
 /// none when OpenSSL cannot make one. The process must ignore SIGPIPE: OpenSSL writes the
 /// socket with write(2), which raises it when the peer is gone.
-[[nodiscard]] std::shared_ptr<Connection> makeTlsConnection(asio::ip::tcp::socket socket, SSL_CTX* tls);
+[[nodiscard]] std::shared_ptr<Transport> makeTlsTransport(asio::ip::tcp::socket socket, SSL_CTX* tls);
 
 }  // namespace vistrelo

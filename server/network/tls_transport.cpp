@@ -1,4 +1,4 @@
-#include "server/network/tls_connection.h"
+#include "server/network/tls_transport.h"
 
 #include <openssl/err.h>
 #include <sys/socket.h>
@@ -71,9 +71,9 @@ BIO_METHOD* sealedRecords() {
   return method;
 }
 
-class TlsConnection final : public Connection, public std::enable_shared_from_this<TlsConnection> {
+class TlsTransport final : public Transport, public std::enable_shared_from_this<TlsTransport> {
  public:
-  TlsConnection(Tcp::socket socket, SSL* ssl) : socket_(std::move(socket)), ssl_(ssl) {}
+  TlsTransport(Tcp::socket socket, SSL* ssl) : socket_(std::move(socket)), ssl_(ssl) {}
 
   std::optional<std::string> remoteHost() const override {
     std::error_code error;
@@ -114,7 +114,7 @@ class TlsConnection final : public Connection, public std::enable_shared_from_th
   };
 
   // Calls back once the socket is ready; a closed socket's waits end with operation_aborted.
-  void await(Tcp::socket::wait_type what, void (TlsConnection::*then)(), void (TlsConnection::*stop)(std::error_code)) {
+  void await(Tcp::socket::wait_type what, void (TlsTransport::*then)(), void (TlsTransport::*stop)(std::error_code)) {
     socket_.async_wait(what, [self = shared_from_this(), then, stop](std::error_code error) {
       if (error || !self->socket_.is_open()) return (self.get()->*stop)(error ? error : asio::error::operation_aborted);
       (self.get()->*then)();
@@ -134,8 +134,8 @@ class TlsConnection final : public Connection, public std::enable_shared_from_th
         handshaken_ = true;
         if (!writes_.empty()) write();
         return read();
-      case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsConnection::handshake, &TlsConnection::failHandshake);
-      case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsConnection::handshake, &TlsConnection::failHandshake);
+      case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsTransport::handshake, &TlsTransport::failHandshake);
+      case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsTransport::handshake, &TlsTransport::failHandshake);
       case Turn::ended: return failHandshake(asio::error::eof);
       case Turn::failed: return failHandshake(error);
     }
@@ -168,8 +168,8 @@ class TlsConnection final : public Connection, public std::enable_shared_from_th
     if (sealed_.size() > sent_ && !waitingToWrite_) write();
     switch (turn) {
       case Turn::done: return completeRead(n, false, {});
-      case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsConnection::read, &TlsConnection::failRead);
-      case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsConnection::read, &TlsConnection::failRead);
+      case Turn::wantRead: return await(Tcp::socket::wait_read, &TlsTransport::read, &TlsTransport::failRead);
+      case Turn::wantWrite: return await(Tcp::socket::wait_write, &TlsTransport::read, &TlsTransport::failRead);
       case Turn::ended: return completeRead(0, true, {});
       case Turn::failed: return failRead(error);
     }
@@ -212,7 +212,7 @@ class TlsConnection final : public Connection, public std::enable_shared_from_th
 
   void waitToWrite(Tcp::socket::wait_type what) {
     waitingToWrite_ = true;
-    await(what, &TlsConnection::write, &TlsConnection::failWrites);
+    await(what, &TlsTransport::write, &TlsTransport::failWrites);
   }
 
   // Seals the front message a few records ahead of the socket and sends what is sealed, until
@@ -304,14 +304,14 @@ class TlsConnection final : public Connection, public std::enable_shared_from_th
 
 }  // namespace
 
-std::shared_ptr<Connection> makeTlsConnection(Tcp::socket socket, SSL_CTX* tls) {
+std::shared_ptr<Transport> makeTlsTransport(Tcp::socket socket, SSL_CTX* tls) {
   std::error_code error;
   socket.non_blocking(true, error);
   if (error) return nullptr;
   std::unique_ptr<SSL, SslFree> ssl(SSL_new(tls));
   if (!ssl || SSL_set_fd(ssl.get(), socket.native_handle()) != 1) return nullptr;
   SSL_set_accept_state(ssl.get());
-  return std::make_shared<TlsConnection>(std::move(socket), ssl.release());
+  return std::make_shared<TlsTransport>(std::move(socket), ssl.release());
 }
 
 }  // namespace vistrelo
