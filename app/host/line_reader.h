@@ -7,8 +7,8 @@
 
 namespace vistrelo {
 
-/// The complete lines of one chunk, and what the log gets of them.
-struct Chunk {
+/// The lines that one read of the output completes, and what the log gets of them.
+struct CompletedLines {
   QStringList lines;  // every complete line, in order, empty ones kept
   QByteArray log;     // the lines the log may keep, each ended by a line feed; empty: nothing
 };
@@ -18,7 +18,7 @@ struct Chunk {
 class LineReader {
  public:
   /// The lines that this chunk completes; none until a line feed arrives.
-  [[nodiscard]] Chunk read(const QByteArray& bytes);
+  [[nodiscard]] CompletedLines read(const QByteArray& bytes);
 
  private:
   QString buffer_;
