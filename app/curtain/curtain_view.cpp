@@ -11,11 +11,11 @@ namespace vistrelo {
 namespace {
 
 // Sizes in device-independent pixels, which the design calls points.
-constexpr int kSymbolSize = 40;
-constexpr int kTitleSize = 20;
-constexpr int kTextSize = 13;
-constexpr int kSpacing = 10;
-const QColor kDimWhite(255, 255, 255, 89);  // white at 35 %
+constexpr int symbolSize = 40;
+constexpr int titleSize = 20;
+constexpr int textSize = 13;
+constexpr int spacing = 10;
+const QColor dimWhite(255, 255, 255, 89);  // white at 35 %
 
 QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -25,7 +25,7 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, QWid
   label->setFont(font);
   label->setAlignment(Qt::AlignHCenter);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, kDimWhite);
+  palette.setColor(QPalette::WindowText, dimWhite);
   label->setPalette(palette);
   return label;
 }
@@ -41,16 +41,16 @@ CurtainView::CurtainView(const QRect& frame)
 
   auto* symbol = new QLabel(this);
   symbol->setPixmap(tintedIcon(QStringLiteral("system-lock-screen"), QStringLiteral(":/icons/lock.svg"),
-                               kSymbolSize, kDimWhite, devicePixelRatioF()));
+                               symbolSize, dimWhite, devicePixelRatioF()));
   symbol->setAlignment(Qt::AlignHCenter);
 
   auto* layout = new QVBoxLayout(this);
-  layout->setSpacing(kSpacing);
+  layout->setSpacing(spacing);
   layout->addStretch();
   layout->addWidget(symbol);
-  layout->addWidget(textLabel(QStringLiteral("Remote session active"), kTitleSize, QFont::DemiBold, this));
+  layout->addWidget(textLabel(QStringLiteral("Remote session active"), titleSize, QFont::DemiBold, this));
   layout->addWidget(textLabel(QStringLiteral("Click the Vistrelo icon in the system tray to show the screen."),
-                              kTextSize, QFont::Normal, this));
+                              textSize, QFont::Normal, this));
   layout->addStretch();
 }
 

@@ -6,7 +6,7 @@ namespace vistrelo {
 
 int secondsLeft(const QDateTime& start, const QDateTime& now) {
   const qint64 elapsed = start.msecsTo(now) / 1000;
-  return static_cast<int>(std::clamp<qint64>(kPairingSeconds - elapsed, 0, kPairingSeconds));
+  return static_cast<int>(std::clamp<qint64>(pairingSeconds - elapsed, 0, pairingSeconds));
 }
 
 QString countdownText(int seconds) {

@@ -6,7 +6,7 @@
 
 namespace vistrelo {
 
-inline constexpr int kPairingSeconds = 120;
+inline constexpr int pairingSeconds = 120;
 
 /// 120 minus the whole seconds since `start` (fractions dropped), never below 0.
 [[nodiscard]] int secondsLeft(const QDateTime& start, const QDateTime& now);

@@ -10,10 +10,10 @@
 namespace vistrelo {
 namespace {
 
-const QString kStarting = QStringLiteral("Starting\u2026");
-constexpr int kPollMs = 2000;
+const QString startingStatus = QStringLiteral("Starting\u2026");
+constexpr int pollMs = 2000;
 // Long enough for the server to end on SIGTERM, short enough not to hold up leaving.
-constexpr int kQuitWaitMs = 3000;
+constexpr int quitWaitMs = 3000;
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -55,7 +55,7 @@ Host::Host(HostServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), files_(services_.dataFolder) {
   pairOpenAt_ = services_.now();
   pairedAt_ = storedTimes(services_.settings->value(QStringLiteral("pairedAt")));
-  status_ = kStarting;
+  status_ = startingStatus;
   if (auto* app = QCoreApplication::instance()) {
     connect(app, &QCoreApplication::aboutToQuit, this, [this] {
       quitting_ = true;
@@ -69,7 +69,7 @@ Host::Host(HostServices services, QObject* parent)
   connect(&nextStart_, &QTimer::timeout, this, &Host::start);
   start();
   connect(&watch_, &QTimer::timeout, this, &Host::refresh);
-  watch_.start(kPollMs);
+  watch_.start(pollMs);
 }
 
 Host::~Host() {
@@ -77,7 +77,7 @@ Host::~Host() {
   disconnect(proc_, nullptr, this, nullptr);
   if (proc_->state() == QProcess::NotRunning) return;
   proc_->terminate();
-  proc_->waitForFinished(kQuitWaitMs);
+  proc_->waitForFinished(quitWaitMs);
 }
 
 void Host::start() {
@@ -105,7 +105,7 @@ void Host::start() {
   setMissScreen(false);
   setMissInput(false);
   setMissCurtain(false);
-  setStatus(kStarting);
+  setStatus(startingStatus);
   setBackingOff(false);
 
   reader_ = LineReader();
@@ -121,9 +121,9 @@ void Host::start() {
 }
 
 void Host::readChunk(QProcess* child) {
-  const auto chunk = reader_.read(child->readAllStandardOutput());
-  if (!chunk.log.isEmpty()) services_.log(chunk.log);
-  for (const auto& line : chunk.lines) handleLine(line);
+  const auto completed = reader_.read(child->readAllStandardOutput());
+  if (!completed.log.isEmpty()) services_.log(completed.log);
+  for (const auto& line : completed.lines) handleLine(line);
 }
 
 void Host::childEnded(QProcess* child) {
@@ -132,7 +132,7 @@ void Host::childEnded(QProcess* child) {
   if (proc_ == child) proc_ = nullptr;
   const auto wait = restartDelay_.after(
       {.lasted = std::chrono::milliseconds(runTime_.elapsed()), .served = served_, .requested = endRequested_});
-  setBackingOff(wait > RestartDelay::kFirst);
+  setBackingOff(wait > RestartDelay::firstWait);
   nextStart_.start(wait);
 }
 

@@ -5,13 +5,13 @@
 namespace vistrelo {
 
 std::chrono::milliseconds RestartDelay::after(const RunEnd& run) {
-  if (run.served || run.requested || run.lasted >= kRan) {
+  if (run.served || run.requested || run.lasted >= longRun) {
     failures_ = 0;
-    return kFirst;
+    return firstWait;
   }
   // Doubling stops at the longest wait, long before the shift could overflow.
   failures_ = std::min(failures_ + 1, 8);
-  return std::min(kFirst * (1 << (failures_ - 1)), kLongest);
+  return std::min(firstWait * (1 << (failures_ - 1)), longestWait);
 }
 
 }  // namespace vistrelo

@@ -16,10 +16,10 @@ struct RunEnd {
 
 class RestartDelay {
  public:
-  static constexpr std::chrono::milliseconds kFirst{1000};
-  static constexpr std::chrono::milliseconds kLongest{60000};
+  static constexpr std::chrono::milliseconds firstWait{1000};
+  static constexpr std::chrono::milliseconds longestWait{60000};
   /// A run at least this long ran, whatever it printed: the next failure waits a second again.
-  static constexpr std::chrono::milliseconds kRan{30000};
+  static constexpr std::chrono::milliseconds longRun{30000};
 
   /// The wait before the start that follows this run: one second after a run that served, that
   /// ran long or that the app ended; else twice the last wait, up to a minute.

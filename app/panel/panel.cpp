@@ -33,11 +33,11 @@ namespace vistrelo {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kPadding = 14;
-constexpr int kSettleMs = 500;
-constexpr int kStatusLines = 2;
-const QUrl kTailscaleDownload(QStringLiteral("https://tailscale.com/download/linux"));
+constexpr int panelWidth = 320;
+constexpr int padding = 14;
+constexpr int settleMs = 500;
+constexpr int statusLines = 2;
+const QUrl tailscaleDownload(QStringLiteral("https://tailscale.com/download/linux"));
 
 /// Whether the widget or one of its parents below `top` was hidden on purpose (rather than not
 /// shown yet).
@@ -150,10 +150,10 @@ QPushButton* barButton(const QString& label) {
 Panel::Panel(Host& host, PairPrompt& prompt, QWidget* parent) : QWidget(parent), host_(host), prompt_(prompt) {
   setWindowTitle(QStringLiteral("Vistrelo"));
   setAccessibleName(QStringLiteral("Vistrelo"));
-  setFixedWidth(kWidth);
+  setFixedWidth(panelWidth);
   setFont(systemFont(13));
   auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  stack->setContentsMargins(padding, padding, padding, padding);
   stack->setSpacing(14);
   stack->addWidget(header());
   devices_ = new Group(QObject::tr("iPhones"));
@@ -200,7 +200,7 @@ QWidget* Panel::header() {
   status_ = new TextLabel({}, systemFont(11), Tone::Secondary);
   status_->setTextFormat(Qt::RichText);
   wrapAcrossWidth(*status_);
-  status_->setMaximumHeight(kStatusLines * QFontMetrics(status_->font()).lineSpacing() + 2);
+  status_->setMaximumHeight(statusLines * QFontMetrics(status_->font()).lineSpacing() + 2);
   status_->installEventFilter(this);  // the words are cut to the lines at its width
   auto* line = new QWidget;
   auto* lineLayout = new QHBoxLayout(line);
@@ -235,7 +235,7 @@ void Panel::refreshHeader() {
   dotLabel_->setAccessibleName(dotMeaning(dot_));
   // A long error shows its first lines and reads whole to a screen reader and in its tooltip.
   const int width = status_->contentsRect().width();
-  const QString shown = width > 0 ? firstLines(status.text, status_->font(), width, kStatusLines) : status.text;
+  const QString shown = width > 0 ? firstLines(status.text, status_->font(), width, statusLines) : status.text;
   QString rich = shown.toHtmlEscaped();
   if (!status.address.isEmpty())
     rich += QStringLiteral("<span style=\"font-family:'%1'\">%2</span>")
@@ -424,7 +424,7 @@ void Panel::refreshRemoteAccess() {
   } else {
     auto* get = new LinkButton(QObject::tr("Get Tailscale"), 12, &secondaryText);
     get->setObjectName(QStringLiteral("getTailscale"));
-    connect(get, &LinkButton::clicked, this, [] { QDesktopServices::openUrl(kTailscaleDownload); });
+    connect(get, &LinkButton::clicked, this, [] { QDesktopServices::openUrl(tailscaleDownload); });
     // One line is too wide for the row beside "Remote access" in most desktop fonts.
     auto* notRunning = text(QObject::tr("Tailscale not running"), Tone::Secondary, 12);
     trail = new QWidget;
@@ -469,7 +469,7 @@ void Panel::fitHeight() {
   // Wrapped lines make the height depend on the fixed width, which sizeHint() does not know.
   // Fonts and margins are final only once the style has polished every child.
   ensurePolished();
-  setFixedHeight(layout()->totalHeightForWidth(kWidth));
+  setFixedHeight(layout()->totalHeightForWidth(panelWidth));
   if (isVisible() && poppedUp_) place();
 }
 
@@ -557,7 +557,7 @@ bool Panel::event(QEvent* event) {
   // be moving the focus for a moment (the window manager handles the press and the release
   // apart), so a loss right after opening takes the focus back instead.
   if (event->type() == QEvent::WindowDeactivate && poppedUp_ && !QApplication::activePopupWidget()) {
-    if (shownAt_.isValid() && shownAt_.elapsed() < kSettleMs) activateWindow();
+    if (shownAt_.isValid() && shownAt_.elapsed() < settleMs) activateWindow();
     else close();
   }
   return QWidget::event(event);

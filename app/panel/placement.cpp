@@ -5,7 +5,7 @@
 namespace vistrelo {
 
 namespace {
-constexpr int kGap = 4;
+constexpr int gap = 4;
 }
 
 QPoint panelPosition(QSize panel, QRect icon, QPoint pointer, QRect screen) {
@@ -14,7 +14,7 @@ QPoint panelPosition(QSize panel, QRect icon, QPoint pointer, QRect screen) {
     // Below an icon in the top half of the screen, above one in the bottom half; its right
     // edge under the icon's, as menus of a tray open.
     const bool top = icon.center().y() < screen.center().y();
-    corner = {icon.right() - panel.width() + 1, top ? icon.bottom() + 1 + kGap : icon.top() - kGap - panel.height()};
+    corner = {icon.right() - panel.width() + 1, top ? icon.bottom() + 1 + gap : icon.top() - gap - panel.height()};
     if (icon.center().x() < screen.center().x()) corner.setX(icon.left());
   } else {
     corner = pointer;

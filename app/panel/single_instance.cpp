@@ -20,10 +20,10 @@ namespace vistrelo {
 
 namespace {
 
-constexpr int kTimeoutMs = 2000;
+constexpr int timeoutMs = 2000;
 // A first start holds the lock a moment before it listens; a later start waits that long.
-constexpr int kAnswerWithinMs = 5000;
-constexpr int kRetryMs = 100;
+constexpr int answerWithinMs = 5000;
+constexpr int retryMs = 100;
 
 QString folder() {
   const auto folders = userFolders(processEnvironment);
@@ -96,15 +96,15 @@ SingleInstance::Start SingleInstance::claim() {
 }
 
 bool SingleInstance::handOver() const {
-  const QDeadlineTimer deadline(kAnswerWithinMs);
+  const QDeadlineTimer deadline(answerWithinMs);
   do {
     QLocalSocket socket;
     socket.connectToServer(files_.socket);
-    if (socket.waitForConnected(kTimeoutMs) && sameUser(socket)) {
+    if (socket.waitForConnected(timeoutMs) && sameUser(socket)) {
       socket.write("open\n");
-      return socket.waitForBytesWritten(kTimeoutMs);
+      return socket.waitForBytesWritten(timeoutMs);
     }
-    QThread::msleep(kRetryMs);
+    QThread::msleep(retryMs);
   } while (!deadline.hasExpired());
   return false;
 }

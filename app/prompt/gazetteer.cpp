@@ -27,12 +27,12 @@ const std::vector<Place>& gazetteer() {
 }
 
 double distanceKm(Coordinate a, Coordinate b) {
-  constexpr double kEarthRadiusKm = 6371.0;
-  constexpr double kRadians = std::numbers::pi / 180;
-  const double dLat = (b.lat - a.lat) * kRadians, dLon = (b.lon - a.lon) * kRadians;
+  constexpr double earthRadiusKm = 6371.0;
+  constexpr double radians = std::numbers::pi / 180;
+  const double dLat = (b.lat - a.lat) * radians, dLon = (b.lon - a.lon) * radians;
   const double h = std::pow(std::sin(dLat / 2), 2) +
-                   std::cos(a.lat * kRadians) * std::cos(b.lat * kRadians) * std::pow(std::sin(dLon / 2), 2);
-  return 2 * kEarthRadiusKm * std::asin(std::sqrt(std::min(1.0, h)));
+                   std::cos(a.lat * radians) * std::cos(b.lat * radians) * std::pow(std::sin(dLon / 2), 2);
+  return 2 * earthRadiusKm * std::asin(std::sqrt(std::min(1.0, h)));
 }
 
 std::optional<Place> nearestPlace(std::span<const Place> places, Coordinate at, double withinKm) {

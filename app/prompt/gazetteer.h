@@ -24,11 +24,11 @@ struct Place {
 [[nodiscard]] double distanceKm(Coordinate a, Coordinate b);
 
 /// A phone farther than this from every listed city is not "near" any of them.
-inline constexpr double kNearKm = 50;
+inline constexpr double nearKm = 50;
 
 /// The nearest place within `withinKm`, or none.
 [[nodiscard]] std::optional<Place> nearestPlace(std::span<const Place> places, Coordinate at,
-                                                double withinKm = kNearKm);
+                                                double withinKm = nearKm);
 /// The name of the nearest place, or "unknown place".
 [[nodiscard]] QString placeName(std::span<const Place> places, Coordinate at);
 /// The places inside a box of latitudes (top to bottom) and longitudes (left to right).

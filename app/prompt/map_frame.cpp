@@ -8,18 +8,18 @@ namespace vistrelo {
 
 namespace {
 
-constexpr double kTile = 256;
+constexpr double tileSize = 256;
 
 /// The position in world pixels at zoom 0 (the world is one 256-pixel tile).
 QPointF world(Coordinate at) {
   const double lat = std::clamp(at.lat, -85.0511, 85.0511) * std::numbers::pi / 180;
-  return {(at.lon + 180) / 360 * kTile,
-          (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / std::numbers::pi) / 2 * kTile};
+  return {(at.lon + 180) / 360 * tileSize,
+          (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / std::numbers::pi) / 2 * tileSize};
 }
 
 Coordinate fromWorld(QPointF point) {
-  const double n = std::numbers::pi * (1 - 2 * point.y() / kTile);
-  return {std::atan(std::sinh(n)) * 180 / std::numbers::pi, point.x() / kTile * 360 - 180};
+  const double n = std::numbers::pi * (1 - 2 * point.y() / tileSize);
+  return {std::atan(std::sinh(n)) * 180 / std::numbers::pi, point.x() / tileSize * 360 - 180};
 }
 
 }  // namespace
@@ -28,13 +28,13 @@ MapFrame::MapFrame(Coordinate centre, double zoom, QSizeF size) : centre_(centre
 
 MapFrame MapFrame::showing(Coordinate centre, double spanDegrees, QSizeF size) {
   const double half = spanDegrees / 2;
-  const double width0 = spanDegrees / 360 * kTile;
+  const double width0 = spanDegrees / 360 * tileSize;
   // Mercator stretches the north more than the south: the larger half decides.
   const double middle = world(centre).y();
   const double height0 = 2 * std::max(middle - world({centre.lat + half, centre.lon}).y(),
                                       world({centre.lat - half, centre.lon}).y() - middle);
   const double zoom = std::log2(std::min(size.width() / width0, size.height() / height0));
-  return {centre, std::clamp(zoom, 0.0, double(kMaxZoom)), size};
+  return {centre, std::clamp(zoom, 0.0, double(maxZoom)), size};
 }
 
 QPointF MapFrame::project(Coordinate at) const {
@@ -48,8 +48,8 @@ Coordinate MapFrame::unproject(QPointF point) const {
 }
 
 std::vector<TileSpot> MapFrame::tiles(double pixelRatio) const {
-  const int level = std::clamp(int(std::ceil(zoom_ + std::log2(pixelRatio) - 1e-9)), 0, kMaxZoom);
-  const double perTile = kTile * std::exp2(zoom_ - level);  // logical pixels one tile covers
+  const int level = std::clamp(int(std::ceil(zoom_ + std::log2(pixelRatio) - 1e-9)), 0, maxZoom);
+  const double perTile = tileSize * std::exp2(zoom_ - level);  // logical pixels one tile covers
   const QPointF origin = project(fromWorld({0, 0}));         // the world's top-left corner in the view
   const int count = 1 << level;
   std::vector<TileSpot> spots;

@@ -39,7 +39,7 @@ class MapFrame {
   QSizeF size_;
 };
 
-inline constexpr int kMaxZoom = 19;
+inline constexpr int maxZoom = 19;
 
 /// A tile address from a URL pattern with {z}, {x} and {y}.
 [[nodiscard]] QString tileUrl(const QString& pattern, int z, int x, int y);

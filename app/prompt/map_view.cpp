@@ -13,8 +13,8 @@ namespace vistrelo {
 
 namespace {
 
-constexpr double kSpanDegrees = 0.05;
-constexpr int kPinWidth = 28;
+constexpr double spanDegrees = 0.05;
+constexpr int pinWidth = 28;
 
 std::tuple<int, int, int> keyOf(const TileSpot& spot) { return {spot.z, spot.x, spot.y}; }
 
@@ -60,7 +60,7 @@ void MapView::resizeEvent(QResizeEvent* event) {
 }
 
 void MapView::request() {
-  const MapFrame frame = MapFrame::showing(at_, kSpanDegrees, size());
+  const MapFrame frame = MapFrame::showing(at_, spanDegrees, size());
   const Coordinate northWest = frame.unproject({0, 0});
   const Coordinate southEast = frame.unproject({double(width()), double(height())});
   nearby_ = placesInside(places_, northWest.lat, southEast.lat, northWest.lon, southEast.lon);
@@ -103,11 +103,11 @@ void MapView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.fillRect(rect(), isDark(palette()) ? QColor(0x2c, 0x2e, 0x30) : QColor(0xee, 0xec, 0xe6));
-  const MapFrame frame = MapFrame::showing(at_, kSpanDegrees, size());
+  const MapFrame frame = MapFrame::showing(at_, spanDegrees, size());
   paintPlaces(painter, frame);
   for (const TileSpot& spot : wanted_)
     if (auto tile = tiles_.find(keyOf(spot)); tile != tiles_.end()) painter.drawImage(onPixels(spot.rect, devicePixelRatioF()), tile->second);
-  const QPixmap pin = symbolPixmap(Symbol::Pin, kPinWidth * 36 / 28, Qt::black, devicePixelRatioF());
+  const QPixmap pin = symbolPixmap(Symbol::Pin, pinWidth * 36 / 28, Qt::black, devicePixelRatioF());
   const QSizeF pinSize = pin.deviceIndependentSize();
   const QPointF tip = frame.project(at_);
   painter.drawPixmap(QPointF(tip.x() - pinSize.width() / 2, tip.y() - pinSize.height()), pin);

@@ -16,7 +16,7 @@ namespace vistrelo {
 
 namespace {
 
-constexpr int kWidth = 380;
+constexpr int cardWidth = 380;
 
 /// The code in large rounded digits, each digit in a cell of the same width so that the two
 /// groups line up whatever the face's own digit widths; spaces keep their own width.
@@ -64,7 +64,7 @@ QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 PairCard::PairCard(PairRequest request, std::function<void()> cancel, TileLoader& tiles,
                    std::span<const Place> places, QWidget* parent)
     : QWidget(parent), request_(std::move(request)) {
-  setFixedWidth(kWidth);
+  setFixedWidth(cardWidth);
   auto* card = new QVBoxLayout(this);
   card->setContentsMargins(0, 0, 0, 0);
   card->setSpacing(10);
@@ -137,7 +137,7 @@ void PairCard::fitHeight() {
   // Wrapped lines make the height depend on the width, which sizeHint() does not know; fonts
   // and margins are final only once the style has polished every child.
   ensurePolished();
-  setFixedHeight(layout()->totalHeightForWidth(kWidth));
+  setFixedHeight(layout()->totalHeightForWidth(cardWidth));
 }
 
 bool PairCard::event(QEvent* event) {

@@ -15,8 +15,8 @@ namespace vistrelo {
 
 namespace {
 
-constexpr int kFadeMs = 200;
-constexpr std::chrono::seconds kCloseAfter(120);
+constexpr int fadeMs = 200;
+constexpr std::chrono::seconds closeAfter(120);
 
 /// A floating window that never takes the keyboard focus, so the code can be read while the
 /// user keeps typing elsewhere, and that the window manager keeps above other windows.
@@ -37,7 +37,7 @@ void centreOnScreen(QWidget& window) {
 void fadeIn(QWidget& window) {
   window.setWindowOpacity(0);
   auto* fade = new QPropertyAnimation(&window, "windowOpacity", &window);
-  fade->setDuration(kFadeMs);
+  fade->setDuration(fadeMs);
   fade->setStartValue(0.0);
   fade->setEndValue(1.0);
   fade->start(QAbstractAnimation::DeleteWhenStopped);
@@ -65,7 +65,7 @@ void PairPrompt::show(const PairRequest& request) {
   fadeIn(*card_);
   card_->show();
   // A prompt replaced in the meantime is its successor's to close.
-  later_(kCloseAfter, [this, shownCard = card_] {
+  later_(closeAfter, [this, shownCard = card_] {
     if (card_ == shownCard) close();
   });
   emit shown(card_);

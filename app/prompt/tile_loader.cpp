@@ -17,9 +17,9 @@ namespace vistrelo {
 
 namespace {
 
-constexpr qint64 kCacheBytes = 50 * 1024 * 1024;
-constexpr qint64 kForgetEverySeconds = 60 * 60;
-constexpr qint64 kReadAhead = 64 * 1024;
+constexpr qint64 cacheBytes = 50 * 1024 * 1024;
+constexpr qint64 forgetEverySeconds = 60 * 60;
+constexpr qint64 readAhead = 64 * 1024;
 
 /// The tile server's usage policy asks every client to name itself.
 QByteArray userAgent() { return QByteArrayLiteral("Vistrelo/" VISTRELO_VERSION " (pairing prompt map)"); }
@@ -38,13 +38,13 @@ TileLoader::TileLoader(TileServer server, const QString& cacheFolder, TileLimits
     : QObject(parent), server_(std::move(server)), limits_(limits), cacheFolder_(cacheFolder) {
   auto* cache = new QNetworkDiskCache(&network_);
   cache->setCacheDirectory(cacheFolder);
-  cache->setMaximumCacheSize(kCacheBytes);
+  cache->setMaximumCacheSize(cacheBytes);
   network_.setCache(cache);
 }
 
 void TileLoader::forgetOld() {
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  if (forgotAt_.isValid() && forgotAt_.secsTo(now) < kForgetEverySeconds) return;
+  if (forgotAt_.isValid() && forgotAt_.secsTo(now) < forgetEverySeconds) return;
   forgotAt_ = now;
   // The disk cache writes each entry once, when it stores it, so a file's time is its age; the
   // cache finds a removed file missing and asks the server again.
@@ -67,7 +67,7 @@ void TileLoader::fetch(const TileSpot& spot) {
   QTimer::singleShot(limits_.deadline, reply, &QNetworkReply::abort);
   // Qt's network thread reads ahead as far as the reply's buffer allows, which is without
   // limit unless set: with a small buffer, drained here, no more than the limit is ever held.
-  reply->setReadBufferSize(kReadAhead);
+  reply->setReadBufferSize(readAhead);
   const qint64 most = limits_.bytes;
   auto body = std::make_shared<QByteArray>();
   connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, most] {

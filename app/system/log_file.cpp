@@ -11,7 +11,7 @@ namespace vistrelo {
 void appendLog(const std::filesystem::path& file, const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
   struct stat info {};
-  if (::stat(file.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogLimit) {
+  if (::stat(file.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > logLimit) {
     const auto previous = file.string() + ".1";
     (void)::rename(file.c_str(), previous.c_str());
   }

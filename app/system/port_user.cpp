@@ -11,7 +11,7 @@ namespace vistrelo {
 
 namespace {
 
-constexpr std::string_view kListening = "0A";  // the kernel's TCP_LISTEN
+constexpr std::string_view listening = "0A";  // the kernel's TCP_LISTEN
 
 std::optional<QString> programOf(const std::filesystem::path& process) {
   const auto name = readFile(process / "comm");
@@ -48,7 +48,7 @@ std::vector<unsigned long> listeningSockets(std::string_view table, std::uint16_
     unsigned long inode = 0;
     if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode)) continue;
     const auto colon = local.rfind(':');
-    if (state != kListening || colon == std::string::npos) continue;
+    if (state != listening || colon == std::string::npos) continue;
     unsigned number = 0;
     const char* digits = local.data() + colon + 1;
     const auto [end, error] = std::from_chars(digits, local.data() + local.size(), number, 16);

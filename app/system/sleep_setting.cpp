@@ -7,9 +7,9 @@ namespace vistrelo {
 namespace {
 
 // The administrator may take as long as they like over the dialog.
-constexpr int kNoTimeout = -1;
+constexpr int noTimeout = -1;
 // The helper's status for a setting written that logind did not reload.
-constexpr int kWrittenNotReloaded = 3;
+constexpr int writtenNotReloaded = 3;
 
 }  // namespace
 
@@ -24,15 +24,15 @@ bool sleepDisabledIn(const QString& listing) {
 bool sleepDisabledNow(const QString& helper) {
   QProcess listing;
   listing.start(helper, {});
-  if (!listing.waitForFinished(kNoTimeout)) return false;
+  if (!listing.waitForFinished(noTimeout)) return false;
   return sleepDisabledIn(QString::fromUtf8(listing.readAllStandardOutput()));
 }
 
 bool setSleepDisabled(const QString& helper, bool on) {
   QProcess change;
   change.start(QStringLiteral("pkexec"), {helper, QStringLiteral("set"), on ? QStringLiteral("1") : QStringLiteral("0")});
-  return change.waitForFinished(kNoTimeout) && change.exitStatus() == QProcess::NormalExit &&
-         (change.exitCode() == 0 || change.exitCode() == kWrittenNotReloaded);
+  return change.waitForFinished(noTimeout) && change.exitStatus() == QProcess::NormalExit &&
+         (change.exitCode() == 0 || change.exitCode() == writtenNotReloaded);
 }
 
 }  // namespace vistrelo

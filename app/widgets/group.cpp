@@ -13,7 +13,7 @@ namespace vistrelo {
 
 namespace {
 
-constexpr qreal kRadius = 10;
+constexpr qreal radius = 10;
 
 /// The card behind the rows: the control background with a faint border inside its edge.
 class Card : public QWidget {
@@ -24,7 +24,7 @@ class Card : public QWidget {
     const QRectF inner = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(groupBorder(palette()), 1));
     painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(inner, kRadius, kRadius);
+    painter.drawRoundedRect(inner, radius, radius);
   }
 };
 

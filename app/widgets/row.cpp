@@ -9,13 +9,13 @@
 namespace vistrelo {
 
 namespace {
-constexpr int kPadding = 10;
-constexpr int kMinHeight = 30;
+constexpr int padding = 10;
+constexpr int minHeight = 30;
 }  // namespace
 
 Row::Row(QWidget* lead, QWidget* trail, bool last, QWidget* parent) : QWidget(parent), last_(last) {
   auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(kPadding, 0, kPadding, last ? 0 : 1);
+  line->setContentsMargins(padding, 0, padding, last ? 0 : 1);
   line->setSpacing(8);
   // A lead that wants the width (wrapping text) takes it; otherwise the space between grows.
   const bool leadExpands = lead && ((lead->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) ||
@@ -23,13 +23,13 @@ Row::Row(QWidget* lead, QWidget* trail, bool last, QWidget* parent) : QWidget(pa
   if (lead) line->addWidget(lead, leadExpands ? 1 : 0, Qt::AlignVCenter);
   if (!leadExpands) line->addStretch(1);
   setTrail(trail);
-  setMinimumHeight(kMinHeight);
+  setMinimumHeight(minHeight);
   setFont(systemFont(13));
 }
 
 void Row::setLast(bool last) {
   last_ = last;
-  layout()->setContentsMargins(kPadding, 0, kPadding, last ? 0 : 1);
+  layout()->setContentsMargins(padding, 0, padding, last ? 0 : 1);
   update();
 }
 
@@ -45,7 +45,7 @@ void Row::setTrail(QWidget* trail) {
 void Row::paintEvent(QPaintEvent*) {
   if (last_) return;
   QPainter painter(this);
-  painter.fillRect(QRect(kPadding, height() - 1, width() - kPadding, 1), dividerColour(palette()));
+  painter.fillRect(QRect(padding, height() - 1, width() - padding, 1), dividerColour(palette()));
 }
 
 QWidget* hstack(std::initializer_list<QWidget*> items, int spacing) {

@@ -16,7 +16,7 @@
 namespace vistrelo {
 namespace {
 
-const QString kWork(64, QLatin1Char('b'));
+const QString work(64, QLatin1Char('b'));
 
 class PanelActions : public test::PromptFixture {
  protected:
@@ -68,24 +68,24 @@ TEST_F(PanelActions, CancelWithoutARunningServerOnlyCloses) {
 }
 
 TEST_F(PanelActions, AllowingAndRemovingRewriteTheFilesAndRestart) {
-  drive.devices({{kWork, QStringLiteral("Work iPhone"), false}});
+  drive.devices({{work, QStringLiteral("Work iPhone"), false}});
   QProcess* first = drive.child();
-  auto* allow = control<ToggleSwitch>("allow:" + kWork);
+  auto* allow = control<ToggleSwitch>("allow:" + work);
   ASSERT_NE(allow, nullptr);
   QTest::mouseClick(allow, Qt::LeftButton);
-  EXPECT_NE(test::readFile(drive.data().trustFile())->find(kWork.toStdString()), std::string::npos);
+  EXPECT_NE(test::readFile(drive.data().trustFile())->find(work.toStdString()), std::string::npos);
   EXPECT_TRUE(test::waitUntil([&] { return drive.child() && drive.child() != first; }));  // restarted
-  EXPECT_TRUE(control<ToggleSwitch>("allow:" + kWork)->isChecked());
+  EXPECT_TRUE(control<ToggleSwitch>("allow:" + work)->isChecked());
 
   QProcess* second = drive.child();
-  auto* options = control<QToolButton>("options:" + kWork);
+  auto* options = control<QToolButton>("options:" + work);
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->menu()->actions().first()->text(), QStringLiteral("Remove iPhone"));
   options->menu()->actions().first()->trigger();
   EXPECT_EQ(*test::readFile(drive.data().trustFile()), "{}");
   EXPECT_EQ(*test::readFile(drive.data().knownFile()), "{}");
   EXPECT_TRUE(test::waitUntil([&] { return drive.child() && drive.child() != second; }));
-  EXPECT_EQ(control("allow:" + kWork), nullptr);
+  EXPECT_EQ(control("allow:" + work), nullptr);
   EXPECT_TRUE(test::labelTexts(panel).contains(
       QStringLiteral("No iPhones yet. Click Pair new iPhone, then open Vistrelo on your iPhone.")));
 }

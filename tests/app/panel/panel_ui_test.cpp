@@ -47,14 +47,14 @@ class PanelTest : public test::PromptFixture {
   }
 };
 
-const QString kLongError = QStringLiteral(
+const QString longError = QStringLiteral(
     "Error: listener accept failed: Too many open files, as the server already holds every descriptor this account "
     "may open (1024)");
-const QString kAnna(64, QLatin1Char('a')), kWork(64, QLatin1Char('b'));
-const QList<Device> kTwoDevices{{kAnna, QStringLiteral("Anna's iPhone"), true},
-                                {kWork, QStringLiteral("Work iPhone"), false}};
+const QString anna(64, QLatin1Char('a')), work(64, QLatin1Char('b'));
+const QList<Device> twoDevices{{anna, QStringLiteral("Anna's iPhone"), true},
+                                {work, QStringLiteral("Work iPhone"), false}};
 // Nearly as long as a phone's name may be (60 bytes).
-const QString kLongName = QStringLiteral("Anna Maria Josefine's iPhone 15 Pro Max (Vienna office 2)");
+const QString longName = QStringLiteral("Anna Maria Josefine's iPhone 15 Pro Max (Vienna office 2)");
 
 /// One screenshot from a host of its own, as the app is after starting in that state, with every
 /// text whole.
@@ -88,7 +88,7 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
                [](test::HostDriver& drive) { drive.run(QStringLiteral("192.168.1.20:8080")); });
     screenshot(QStringLiteral("panel-two-devices-curtain"), theme, [](test::HostDriver& drive) {
       drive.run(QStringLiteral("192.168.1.20:8080"));
-      drive.devices(kTwoDevices, {{kAnna, QDateTime::currentMSecsSinceEpoch() / 1000.0 - 5 * 60}});
+      drive.devices(twoDevices, {{anna, QDateTime::currentMSecsSinceEpoch() / 1000.0 - 5 * 60}});
       drive.curtain(true);
       drive.recorder->addresses = {0x64656667};  // on Tailscale as 100.101.102.103
     });
@@ -99,10 +99,10 @@ TEST(PanelScreenshots, NoDevicesTwoDevicesWithTheCurtainFailedPairing) {
     screenshot(QStringLiteral("panel-failed"), theme, [](test::HostDriver& drive) {
       drive.fail(QStringLiteral("Error: port 8080 is in use (another Vistrelo running?)"));
     });
-    screenshot(QStringLiteral("panel-failed-long-error"), theme, [](test::HostDriver& drive) { drive.fail(kLongError); });
+    screenshot(QStringLiteral("panel-failed-long-error"), theme, [](test::HostDriver& drive) { drive.fail(longError); });
     screenshot(QStringLiteral("panel-pairing"), theme, [](test::HostDriver& drive) {
       drive.run(QStringLiteral("192.168.1.20:8080"));
-      drive.devices({kTwoDevices.first(), {kWork, kLongName, false}});
+      drive.devices({twoDevices.first(), {work, longName, false}});
       drive.missing(false, true);
       drive.openPairing(QDateTime::currentDateTime().addSecs(-2));
     });
@@ -117,12 +117,12 @@ TEST_F(PanelTest, EmptyStateOnlyWithoutDevices) {
   const QString empty = QStringLiteral("No iPhones yet. Click Pair new iPhone, then open Vistrelo on your iPhone.");
   auto panel = openPanel();
   EXPECT_TRUE(texts(*panel).contains(empty));
-  drive.devices(kTwoDevices);
+  drive.devices(twoDevices);
   EXPECT_FALSE(texts(*panel).contains(empty));
   EXPECT_EQ(panel->findChildren<DeviceRow*>().size(), 2);
   EXPECT_TRUE(texts(*panel).contains(QStringLiteral("Anna's iPhone")));
-  EXPECT_TRUE(panel->findChild<ToggleSwitch*>("allow:" + kAnna)->isChecked());
-  EXPECT_FALSE(panel->findChild<ToggleSwitch*>("allow:" + kWork)->isChecked());
+  EXPECT_TRUE(panel->findChild<ToggleSwitch*>("allow:" + anna)->isChecked());
+  EXPECT_FALSE(panel->findChild<ToggleSwitch*>("allow:" + work)->isChecked());
 }
 
 TEST_F(PanelTest, CurtainRowIsTheLastRowWhileOn) {
@@ -197,7 +197,7 @@ TEST_F(PanelBackOff, SaysWhoHoldsThePortAndTriesAgainAtOnce) {
 }
 
 TEST_F(PanelTest, ALongErrorShowsTwoLinesEndingInAnEllipsisAndReadsWhole) {
-  const QString& error = kLongError;
+  const QString& error = longError;
   auto panel = openPanel();
   drive.fail(error);
   ASSERT_EQ(panel->statusText(), error);
@@ -224,7 +224,7 @@ TEST_F(PanelTest, PairingRowCountsDownFromTheWindowsStart) {
 }
 
 TEST_F(PanelTest, KeyboardAloneInTheOrderDrawn) {
-  drive.devices({kTwoDevices.first()});
+  drive.devices({twoDevices.first()});
   drive.missing(false, true);
   auto panel = openPanel();
   ASSERT_TRUE(test::waitUntil([&] { return panel->isActiveWindow(); }));
@@ -234,8 +234,8 @@ TEST_F(PanelTest, KeyboardAloneInTheOrderDrawn) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(order.join(" ").toStdString(),
-            QStringList({"allow:" + kAnna, "options:" + kAnna, "pair", "openSettings", "getTailscale", "awake",
-                         "manualPair", "showMaps", "lid", "atLogin", "restart", "quit", "allow:" + kAnna})
+            QStringList({"allow:" + anna, "options:" + anna, "pair", "openSettings", "getTailscale", "awake",
+                         "manualPair", "showMaps", "lid", "atLogin", "restart", "quit", "allow:" + anna})
                 .join(" ")
                 .toStdString());
   auto* awake = panel->findChild<ToggleSwitch*>(QStringLiteral("awake"));

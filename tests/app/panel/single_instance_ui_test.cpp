@@ -20,7 +20,7 @@
 namespace vistrelo {
 namespace {
 
-constexpr uid_t kOtherUser = 65534;  // nobody: the tests run as root
+constexpr uid_t otherUser = 65534;  // nobody: the tests run as root
 
 InstanceFiles filesIn(const test::TempFolder& folder) {
   const QString base = QString::fromStdString((folder.path() / "vistrelo-0").string());
@@ -55,7 +55,7 @@ class Squatter {
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {  // only system calls from here: the test program has threads
-      if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(1);
+      if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0) ::_exit(1);
       if (makesLock && ::flock(::open(lock.c_str(), O_RDWR | O_CREAT, 0666), LOCK_EX) != 0) ::_exit(1);
       const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
       if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0) ::_exit(1);

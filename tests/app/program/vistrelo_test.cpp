@@ -67,7 +67,7 @@ struct Session {
 
 // The tests' own session bus stands for the desktop's. Without one and without a runtime folder
 // libdbus tries to autolaunch a bus through dbus-launch, which a minimal system lacks.
-const Session kSessions[] = {
+const Session sessionKinds[] = {
     {.name = "DesktopSession"},
     {.name = "NoSessionBus", .unset = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}},
     {.name = "NoRuntimeFolder", .unset = {"XDG_RUNTIME_DIR"}},
@@ -88,7 +88,7 @@ class VistreloApp : public ::testing::Test {
 
   // The settings and the log live beside HOME, so they are there whatever becomes of HOME; the
   // server's data goes under HOME.
-  void startApp(const std::string& display, QProcess& process, const Session& session = kSessions[0]) {
+  void startApp(const std::string& display, QProcess& process, const Session& session = sessionKinds[0]) {
     std::filesystem::create_directories(root.path() / "config/Vistrelo");
     putFile(root.path() / "config/Vistrelo/Vistrelo.conf", "[General]\nport=" + std::to_string(port) + "\n");
     if (session.homeExists) std::filesystem::create_directories(home);
@@ -105,7 +105,7 @@ class VistreloApp : public ::testing::Test {
     process.start(VISTRELO_APP, {});
     ASSERT_TRUE(process.waitForStarted());
   }
-  void startApp(const std::string& display, const Session& session = kSessions[0]) { startApp(display, app, session); }
+  void startApp(const std::string& display, const Session& session = sessionKinds[0]) { startApp(display, app, session); }
 
   [[nodiscard]] std::string log() const {
     return readFile(root.path() / "state/vistrelo/vistrelo.log").value_or("");
@@ -214,7 +214,7 @@ TEST_F(VistreloApp, AnUnusableHomeIsNamedInTheError) {
   EXPECT_EQ(app.exitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, AppSession, ::testing::ValuesIn(kSessions),
+INSTANTIATE_TEST_SUITE_P(Sessions, AppSession, ::testing::ValuesIn(sessionKinds),
                          [](const ::testing::TestParamInfo<Session>& row) { return std::string(row.param.name); });
 
 }  // namespace

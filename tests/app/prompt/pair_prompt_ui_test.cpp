@@ -23,7 +23,7 @@ namespace {
 
 using test::Theme;
 
-const Coordinate kVienna{48.2, 16.37};
+const Coordinate vienna{48.2, 16.37};
 
 class PairPromptTest : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ class PairPromptTest : public ::testing::Test {
 };
 
 TEST_F(PairPromptTest, WithLocationShowsTheMapThePlaceAndTheCode) {
-  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  PairCard* card = showFor(QStringLiteral("Jo"), vienna);
   ASSERT_NE(card->map(), nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() > 0 && !tileServer.paths().isEmpty(); }));
   ASSERT_TRUE(test::waitUntil([&] { return card->sourceText() == QStringLiteral("Jo \u00b7 near Vienna \u00b7 192.168.1.34"); }))
@@ -66,7 +66,7 @@ TEST_F(PairPromptTest, WithLocationShowsTheMapThePlaceAndTheCode) {
 // are drawn as on a prompt opened in the new theme, not in the old theme's colours.
 TEST_F(PairPromptTest, ASwitchOfThemeRedrawsItAsOpenedInTheNewOne) {
   const PairRequest request{.name = QStringLiteral("Jo"), .pin = QStringLiteral("012345"), .ip = QStringLiteral("192.168.1.34"),
-                            .loc = kVienna, .openedAt = QDateTime::currentDateTime()};
+                            .loc = vienna, .openedAt = QDateTime::currentDateTime()};
   // The label of that name, as the screen shows it.
   auto picture = [](PairCard& card, const QString& name) {
     for (QLabel* label : card.findChildren<QLabel*>())
@@ -100,7 +100,7 @@ TEST_F(PairPromptTest, WithoutLocationNoMapAndLocationNotShared) {
 
 TEST_F(PairPromptTest, RefusedTilesLeaveThePlacesOnAPlainMap) {
   tileServer.refuse(true);
-  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  PairCard* card = showFor(QStringLiteral("Jo"), vienna);
   ASSERT_TRUE(test::waitUntil([&] { return tileServer.paths().size() >= 2; }));
   QTest::qWait(0);
   EXPECT_EQ(card->map()->tilesShown(), 0);
@@ -115,24 +115,24 @@ TEST_F(PairPromptTest, RefusedTilesLeaveThePlacesOnAPlainMap) {
 
 TEST_F(PairPromptTest, WithMapsOffNoServerIsAskedAndThePlacesShow) {
   host.setShowMaps(false);
-  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  PairCard* card = showFor(QStringLiteral("Jo"), vienna);
   ASSERT_NE(card->map(), nullptr);
   ASSERT_FALSE(card->map()->placesShown().empty());
   EXPECT_EQ(card->map()->placesShown().front().name, QStringLiteral("Vienna"));
   EXPECT_EQ(card->map()->tilesWanted(), 0);
   // A prompt that asked would have asked by the time the one after it shows.
   host.setShowMaps(true);
-  card = showFor(QStringLiteral("Jo"), kVienna);
+  card = showFor(QStringLiteral("Jo"), vienna);
   ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesWanted() > 0 && card->map()->tilesShown() == card->map()->tilesWanted(); }));
   EXPECT_EQ(tileServer.paths().size(), card->map()->tilesWanted()) << tileServer.paths().join(" ").toStdString();
 }
 
 TEST_F(PairPromptTest, TilesComeFromTheDiskCacheTheSecondTime) {
-  PairCard* card = showFor(QStringLiteral("Jo"), kVienna);
+  PairCard* card = showFor(QStringLiteral("Jo"), vienna);
   ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() == card->map()->tilesWanted(); }));
   const auto asked = tileServer.paths().size();
   EXPECT_FALSE(QDir(cache).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-  card = showFor(QStringLiteral("Jo"), kVienna);
+  card = showFor(QStringLiteral("Jo"), vienna);
   ASSERT_TRUE(test::waitUntil([&] { return card->map()->tilesShown() == card->map()->tilesWanted(); }));
   EXPECT_EQ(tileServer.paths().size(), asked) << tileServer.paths().join(" ").toStdString();
 }
@@ -192,7 +192,7 @@ TEST_F(PairPromptTest, Screenshots) {
     if (!words.isEmpty()) longer.emplace();
     for (Theme theme : {Theme::Light, Theme::Dark}) {
       test::useTheme(theme);
-      PairCard* card = showFor(QStringLiteral("Jo's iPhone"), kVienna);
+      PairCard* card = showFor(QStringLiteral("Jo's iPhone"), vienna);
       ASSERT_TRUE(test::waitUntil([&] {
         return card->map()->tilesShown() == card->map()->tilesWanted() &&
                card->sourceText().contains(QStringLiteral("Vienna")) && card->windowOpacity() == 1.0;

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TileSpot kSpot{.z = 12, .x = 2234, .y = 1420};
+const TileSpot spot{.z = 12, .x = 2234, .y = 1420};
 
 struct CostCase {
   const char* name;
@@ -35,7 +35,7 @@ TEST_P(TileCost, EndsATileThatCostsTooMuchAsFailed) {
   server.answerWith(GetParam().answer);
   TileLoader tiles({server.pattern(), {}}, QString(), {.deadline = 1500ms});
   QSignalSpy failed(&tiles, &TileLoader::failed), loaded(&tiles, &TileLoader::loaded);
-  tiles.fetch(kSpot);
+  tiles.fetch(spot);
   EXPECT_TRUE(test::waitUntil([&] { return !failed.isEmpty(); }, 8s));
   EXPECT_TRUE(loaded.isEmpty());
   EXPECT_FALSE(server.sentItAll()) << "the whole answer was read";
@@ -73,13 +73,13 @@ TEST_P(TileKept, ThirtyDaysInTheCache) {
   {
     TileLoader tiles({server.pattern(), {}}, cache);
     QSignalSpy loaded(&tiles, &TileLoader::loaded);
-    tiles.fetch(kSpot);
+    tiles.fetch(spot);
     ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
   }
   age(cache, GetParam().daysAgo);
   TileLoader later({server.pattern(), {}}, cache);  // the app started again
   QSignalSpy loaded(&later, &TileLoader::loaded);
-  later.fetch(kSpot);
+  later.fetch(spot);
   ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
   EXPECT_EQ(server.paths().size(), GetParam().askedAgain ? 2 : 1);
 }

@@ -9,8 +9,8 @@ namespace vistrelo::test {
 
 namespace {
 
-constexpr qint64 kEndless = 64 * 1024 * 1024;
-constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 endless = 64 * 1024 * 1024;
+constexpr qint64 chunk = 64 * 1024;
 
 /// A tile that shows it is one: light land with a road across, its colour from its address.
 QByteArray tilePng(const QString& path) {
@@ -62,7 +62,7 @@ void TileServer::answer(QTcpSocket* socket) {
       socket->write(ok + "\r\n");
       return stream(socket);
     case Answer::Oversized:
-      socket->write(ok + "Content-Length: " + QByteArray::number(kEndless) + "\r\n\r\n");
+      socket->write(ok + "Content-Length: " + QByteArray::number(endless) + "\r\n\r\n");
       return stream(socket);
     case Answer::Trickling:
       socket->write(ok + "Content-Length: 100000\r\n\r\n");
@@ -83,13 +83,13 @@ void TileServer::answer(QTcpSocket* socket) {
 // take the kernel's buffers.
 void TileServer::stream(QTcpSocket* socket) {
   auto more = [this, socket, sent = qint64(0)]() mutable {
-    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > kChunk) return;
-    if (sent >= kEndless) {
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > chunk) return;
+    if (sent >= endless) {
       sentItAll_ = true;
       socket->disconnectFromHost();
       return;
     }
-    sent += socket->write(QByteArray(kChunk, 'x'));
+    sent += socket->write(QByteArray(chunk, 'x'));
   };
   connect(socket, &QTcpSocket::bytesWritten, socket, more);
   more();

@@ -54,9 +54,9 @@ TEST_P(LogRule, TheSizeIsTestedBeforeEveryAppendAndTheModeIsAlwaysPrivate) {
 
 INSTANTIATE_TEST_SUITE_P(Log, LogRule, ::testing::Values(
     LogCase{"NoFileYet", 0, 0, 10},
-    LogCase{"AtTheLimitItStays", kLogLimit, 0600, kLogLimit + 10},
-    LogCase{"AboveTheLimitItMakesRoomAndIsKeptOnce", kLogLimit + 1, 0600, 10, kLogLimit + 1},
-    LogCase{"TheOneKeptBeforeGoes", kLogLimit + 1, 0600, 10, kLogLimit + 1, true},
+    LogCase{"AtTheLimitItStays", logLimit, 0600, logLimit + 10},
+    LogCase{"AboveTheLimitItMakesRoomAndIsKeptOnce", logLimit + 1, 0600, 10, logLimit + 1},
+    LogCase{"TheOneKeptBeforeGoes", logLimit + 1, 0600, 10, logLimit + 1, true},
     LogCase{"BelowTheLimitTheOneKeptStays", 5, 0600, 15, 0, true},
     LogCase{"AnOpenModeIsNarrowed", 5, 0644, 15}),
     [](const auto& test) { return std::string(test.param.name); });
