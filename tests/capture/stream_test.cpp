@@ -173,9 +173,9 @@ TEST_F(Stream, HeldPicturesKeepTheOneFromBeforeUntilTheHoldSettled) {
 TEST_F(Stream, AHoldRestsTheGrabAndItsReleaseAsksForThePictureOfThen) {
   auto log = std::make_shared<test::ScreenLog>();
   capture.seams.control = [](Task task) { task(); };
-  log->listing = {.displays = {test::display(1, 800, 600)}, .mainId = 1, .readable = true};
+  log->listing = Listing{.displays = {test::display(1, 800, 600)}, .mainId = 1};
   capture.cap = std::make_shared<Capturer>(server, capture, std::make_unique<test::FakeScreen>(log));
-  ASSERT_EQ(capture.cap->begin(false), std::nullopt);
+  ASSERT_TRUE(capture.cap->begin(false));
   holdPictures(server, capture, true);
   auto viewer = open();
   EXPECT_EQ(viewer.c->sent.size(), 1u) << "the head only: nothing from before the hold";
