@@ -40,7 +40,8 @@ constexpr const char* help =
     "  XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME move them.\n"
     "\n"
     "Environment:\n"
-    "  DISPLAY    the X display to show on and to serve\n"
+    "  DISPLAY    the X display to show on and to serve; on GNOME on Wayland the app shows on\n"
+    "             XWayland's display and the server serves the compositor's screen\n"
     "  The server's own variables (see vistrelo-server --help) are passed on to it.\n";
 
 // Answered before Qt starts, so they need no display: the manual page is made from them.
