@@ -22,8 +22,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF track = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
   const qreal radius = track.height() / 2;
-  QColor fill = isChecked() ? tint(Tint::Accent, palette()) : tertiaryText(palette());  // as the desktop's own switches
-  if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5);
+  const QColor fill = isChecked() ? tint(Tint::Accent, palette()) : tertiaryText(palette());  // as the desktop's own switches
+  // The knob fades with the track: a full white knob on a dark panel read as a switch in use.
+  if (!isEnabled()) painter.setOpacity(0.45);
   if (keyboardFocus_) {
     painter.setPen(QPen(tint(Tint::Accent, palette()), 2));
     painter.setBrush(Qt::NoBrush);
