@@ -168,7 +168,6 @@ void lockScreen(Input& input) {
 }
 
 bool asksForCurtain(std::string_view body) {
-  if (body.find("curtain") == std::string_view::npos) return false;
   auto fields = nlohmann::json::parse(body, nullptr, false);
   if (fields.is_discarded() || !fields.is_object()) return false;
   return stringField(fields, "t") == "curtain" && boolField(fields, "on").value_or(false);

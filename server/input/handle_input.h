@@ -26,8 +26,8 @@ struct Input {
 /// Decodes one command and carries it out; bodies it cannot use change nothing. Runs on iq.
 void handleInput(Input& input, std::string_view body);
 
-/// Whether the body asks for the privacy curtain to go up. Cheap for a body that does not spell
-/// the word, which is nearly every one.
+/// Whether the body asks for the privacy curtain to go up, read as the command itself is read:
+/// a key or value spelled with JSON escapes counts the same.
 [[nodiscard]] bool asksForCurtain(std::string_view body);
 
 /// Locks the session, as the lock shortcut does. Runs on iq.

@@ -242,7 +242,10 @@ TEST(AsksForCurtain, OnlyACurtainCommandWithATrueOn) {
                            R"(["curtain",true])", R"({"t":"Curtain","on":true})", R"({"t":"curtain","on":false})", ""}) {
     EXPECT_FALSE(asksForCurtain(body)) << body;
   }
-  EXPECT_TRUE(asksForCurtain(R"( {"on":true, "t":"curtain", "x":0.5} )"));
+  for (const char* body : {R"( {"on":true, "t":"curtain", "x":0.5} )", R"({"t":"\u0063urtain","on":true})",
+                           R"({"\u0074":"curtain","on":true})"}) {
+    EXPECT_TRUE(asksForCurtain(body)) << body;
+  }
 }
 
 TEST_F(HandleInput, PointerShowsForRelativeDrivingAndHidesForPositions) {
