@@ -101,7 +101,7 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, GnomeEventsCalls, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // A compositor that gives the session no clipboard still gets the keysyms, which its layout
 // may have.
