@@ -398,7 +398,8 @@ TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
   StreamReader viewer(port);
   auto before = viewer.next();
   ASSERT_TRUE(before);
-  RecordedChild entry({"zenity", "--entry"});
+  // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
+  RecordedChild entry({"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
   ASSERT_TRUE(entry.started());
   // A new window takes the keyboard as it shows.
   ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
