@@ -297,6 +297,17 @@ std::optional<Picture> decode(const std::string& jpeg) {
 
 bool isRed(std::uint32_t colour) { return (colour >> 16) > 200 && (colour >> 8 & 0xff) < 60 && (colour & 0xff) < 60; }
 
+// How many parts came before the first whose centre is red, looking at most limit parts on;
+// none when the stream ended or no red one came.
+std::optional<int> partsBeforeRed(Parts& parts, int limit) {
+  for (int before = 0; before < limit; ++before) {
+    auto part = parts.next();
+    if (!part) return std::nullopt;
+    if (isRed(decode(*part).value_or(Picture{}).centre)) return before;
+  }
+  return std::nullopt;
+}
+
 // Pictures of fresh noise are the largest parts, many TLS records each: every one of them must
 // reach the viewer whole and decode to the whole screen.
 TEST_F(RemoteDesktop, AViewerDecodesEveryPartOfAChangingScreen) {
@@ -327,16 +338,9 @@ TEST_F(RemoteDesktop, AViewerThatFallsBehindSkipsToTheCurrentPicture) {
   for (auto until = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < until; ++painted)
     noise.paint();
   noise.fill(0xff0000);
-  int old = 0;
-  for (;;) {
-    auto part = parts.next();
-    ASSERT_TRUE(part) << "the current picture never came";
-    auto picture = decode(*part);
-    ASSERT_TRUE(picture);
-    if (isRed(picture->centre)) break;
-    ++old;
-  }
-  EXPECT_LE(old, 3) << painted << " pictures painted while the viewer read nothing";
+  auto old = partsBeforeRed(parts, 1000);
+  ASSERT_TRUE(old) << "the current picture never came";
+  EXPECT_LE(*old, 3) << painted << " pictures painted while the viewer read nothing";
 }
 
 // Descriptors the process has open.
@@ -370,12 +374,7 @@ TEST_F(RemoteDesktop, ViewersThatVanishMidPartAreCleanedUp) {
   }
   EXPECT_EQ(openDescriptors(server->pid()), before);
   noise.fill(0xff0000);
-  for (int i = 0; i < 5; ++i) {
-    auto part = parts.next();
-    ASSERT_TRUE(part);
-    if (isRed(decode(*part).value_or(Picture{}).centre)) return;
-  }
-  ADD_FAILURE() << "the viewer that stayed never saw the screen change";
+  EXPECT_TRUE(partsBeforeRed(parts, 5)) << "the viewer that stayed never saw the screen change";
 }
 
 TEST_F(RemoteDesktop, StreamAndInputNeedATrustedToken) {
