@@ -25,6 +25,7 @@ class RecordingRemoteInput final : public RemoteInput {
     std::snprintf(hex, sizeof hex, "%x", keysym);
     note("keysym " + std::string(hex) + (down ? " down" : " up"));
   }
+  void keycode(std::uint32_t code, bool down) override { note("keycode " + std::to_string(code) + (down ? " down" : " up")); }
   bool offer(std::string text) override {
     if (clipboard) note("offer " + text);
     return clipboard;

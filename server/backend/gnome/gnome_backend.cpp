@@ -3,6 +3,7 @@
 #include "server/backend/gnome/compositor.h"
 #include "server/backend/gnome/gnome_events.h"
 #include "server/backend/gnome/pipewire_screen.h"
+#include "server/backend/gnome/wayland_keymap.h"
 #include "base/gnome/compositor_rights.h"
 #include "server/backend/linux/lid_state.h"
 #include "server/backend/linux/lock_session.h"
@@ -45,7 +46,10 @@ Backend gnomeBackend() {
         return std::make_unique<ReopeningEvents>([sessions, options]() -> std::unique_ptr<Events> {
           auto session = sessions->current();
           if (!session) return nullptr;
-          return std::make_unique<GnomeEvents>(*session, options);
+          // Without the keymap, keys still go by keysym, as the compositor finds them.
+          auto keymap = WaylandKeymap::connect();
+          std::unique_ptr<KeymapSource> keymaps = keymap ? std::move(keymap).value() : nullptr;
+          return std::make_unique<GnomeEvents>(*session, std::move(keymaps), options);
         });
       },
       .pointerWatcher = [sessions] { return std::make_unique<GnomeWatcher>(sessions); },

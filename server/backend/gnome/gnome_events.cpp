@@ -19,56 +19,122 @@ bool ends(std::optional<int> phase, std::optional<int> momentum) {
   return phase == ended || momentum == ended;
 }
 
-}  // namespace
+using Strokes = GnomeEvents::Strokes;
 
-GnomeEvents::GnomeEvents(std::shared_ptr<RemoteInput> input, EventsOptions options)
-    : input_(std::move(input)), options_(std::move(options)) {}
-
-GnomeEvents::~GnomeEvents() {
-  if (held_) release(*held_);
+// The modifier keys of the key's level, then the key.
+Strokes byCode(const KeyPress& press) {
+  Strokes strokes;
+  for (auto modifier : press.modifiers) strokes.push_back({true, modifier});
+  strokes.push_back({true, press.code});
+  return strokes;
 }
 
-void GnomeEvents::release(const Held& held) {
-  input_->keysym(held.keysym, false);
-  for (auto modifier = held.modifiers.rbegin(); modifier != held.modifiers.rend(); ++modifier)
-    input_->keysym(*modifier, false);
+// How a keysym is typed whichever of the keymap's layouts is current: by its key where that is
+// the same on all, by keysym where all have it on different keys; none when some layout lacks it.
+std::optional<Strokes> pressing(const Keymap& keymap, Keysym keysym) {
+  auto places = keymap.places(static_cast<std::uint32_t>(keysym));
+  if (auto same = samePlace(places)) return byCode(*same);
+  if (std::ranges::all_of(places, [](const auto& place) { return place.has_value(); })) {
+    return Strokes{{false, static_cast<std::uint32_t>(keysym)}};
+  }
+  return std::nullopt;
+}
+
+// Strokes and more, each key once: Shift that the phone holds is also the Shift of the level.
+Strokes joined(Strokes strokes, const Strokes& more) {
+  for (const auto& stroke : more) {
+    if (std::ranges::find(strokes, stroke) == strokes.end()) strokes.push_back(stroke);
+  }
+  return strokes;
+}
+
+}  // namespace
+
+GnomeEvents::GnomeEvents(std::shared_ptr<RemoteInput> input, std::unique_ptr<KeymapSource> keymaps, EventsOptions options)
+    : input_(std::move(input)), keymaps_(std::move(keymaps)), options_(std::move(options)) {}
+
+GnomeEvents::~GnomeEvents() {
+  if (held_) send(held_->strokes, false);
+}
+
+void GnomeEvents::send(const Strokes& strokes, bool down) {
+  auto one = [this, down](const Stroke& stroke) {
+    if (stroke.byCode) {
+      input_->keycode(stroke.number, down);
+    } else {
+      input_->keysym(stroke.number, down);
+    }
+  };
+  if (down) {
+    std::ranges::for_each(strokes, one);
+  } else {
+    std::for_each(strokes.rbegin(), strokes.rend(), one);
+  }
 }
 
 void GnomeEvents::key(std::uint16_t code, bool down, KeyFlags flags) {
   if (!down) {
-    if (held_ && held_->code == code) release(*std::exchange(held_, std::nullopt));
+    if (held_ && held_->code == code) send(std::exchange(held_, std::nullopt)->strokes, false);
     return;
   }
-  if (held_) release(*std::exchange(held_, std::nullopt));
+  if (held_) send(std::exchange(held_, std::nullopt)->strokes, false);
   auto keysym = keysymOf(code);
   if (!keysym) return;
-  Held held{code, static_cast<std::uint32_t>(*keysym), {}};
-  for (auto modifier : modifierKeysyms(flags, options_.command)) held.modifiers.push_back(static_cast<std::uint32_t>(modifier));
-  for (auto modifier : held.modifiers) input_->keysym(modifier, true);
-  input_->keysym(held.keysym, true);
+  Held held{code, keyStrokes(*keysym, modifierKeysyms(flags, options_.command))};
+  send(held.strokes, true);
   held_ = std::move(held);
 }
 
-// ASCII's letters, digits and punctuation are on the keys of every Latin layout, where the
-// compositor picks the key and the level (Shift, AltGr) of each keysym. Anything else may be on
-// no key, and the compositor drops such a keysym without a word: it is pasted instead, which
-// reaches applications whose paste shortcut is Control+V.
+// A key the phone names goes where the keymap has it. With several layouts, a keysym that every
+// layout has elsewhere goes by keysym, for the compositor that knows the current one to find;
+// one that only some layouts have goes to the key they have it on, where shortcuts on the
+// others (Control+C on a Russian layout) find it too.
+GnomeEvents::Strokes GnomeEvents::keyStrokes(Keysym keysym, const std::vector<Keysym>& modifiers) {
+  const auto* keys = keymap();
+  auto strokesOf = [keys](Keysym wanted) {
+    auto sure = keys ? pressing(*keys, wanted) : std::nullopt;
+    if (sure) return *sure;
+    auto places = keys ? keys->places(wanted) : std::vector<std::optional<KeyPress>>{};
+    auto some = std::ranges::find_if(places, [](const auto& place) { return place.has_value(); });
+    return some == places.end() ? Strokes{{false, std::uint32_t(wanted)}} : byCode(**some);
+  };
+  Strokes strokes;
+  for (auto wanted : modifiers) strokes = joined(std::move(strokes), strokesOf(wanted));
+  return joined(std::move(strokes), strokesOf(keysym));
+}
+
+// Control+V, which GTK applications take for paste and terminals (Control+Shift+V) do not.
+void GnomeEvents::paste() {
+  auto strokes = keyStrokes(XKB_KEY_v, {XKB_KEY_Control_L});
+  send(strokes, true);
+  send(strokes, false);
+  input_->awaitTaken();
+}
+
+// Each character goes by the key that types it whichever layout is current. A character that
+// some layout lacks may be on no key the compositor has now, and it drops such a keysym without
+// a word: then the whole text is pasted instead, so that nothing is typed out of order.
 void GnomeEvents::text(std::u16string_view units) {
   auto characters = scalars(units);
-  auto onEveryLayout = [](char32_t scalar) { return scalar < 0x80; };
-  if (!std::ranges::all_of(characters, onEveryLayout) && input_->offer(utf8(characters))) {
-    input_->keysym(XKB_KEY_Control_L, true);
-    input_->keysym(XKB_KEY_v, true);
-    input_->keysym(XKB_KEY_v, false);
-    input_->keysym(XKB_KEY_Control_L, false);
-    input_->awaitTaken();
-    return;
-  }
+  const auto* keys = keymap();
+  std::vector<Strokes> typed;
+  bool sure = true;
   for (char32_t scalar : characters) {
     auto keysym = charKeysym(scalar);
     if (!keysym) continue;
-    input_->keysym(static_cast<std::uint32_t>(*keysym), true);
-    input_->keysym(static_cast<std::uint32_t>(*keysym), false);
+    Strokes byKeysym{{false, static_cast<std::uint32_t>(*keysym)}};
+    // Without the keymap, ASCII is what every Latin layout has.
+    auto strokes = keys ? pressing(*keys, *keysym) : std::nullopt;
+    sure = sure && (keys ? strokes.has_value() : scalar < 0x80);
+    typed.push_back(strokes.value_or(byKeysym));
+  }
+  if (!sure && input_->offer(utf8(characters))) {
+    paste();
+    return;
+  }
+  for (const auto& strokes : typed) {
+    send(strokes, true);
+    send(strokes, false);
   }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The event services on GNOME Wayland: the compositor's remote-desktop calls for the pointer,
-// the wheel and keys, given in the pixels of the primary monitor's stream.
+// the wheel and keys, given in the pixels of the primary monitor's stream. Keys go by the code
+// of the key that has them on the compositor's keymap, so that a keysym arrives as itself on
+// every layout, Shift and AltGr pressed where its level needs them.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "server/backend/gnome/keymap_source.h"
 #include "server/backend/gnome/remote_input.h"
+#include "server/backend/linux/keysyms.h"
 #include "server/input/events.h"
 #include "server/input/wheel.h"
 
@@ -14,7 +18,17 @@ namespace vistrelo {
 
 class GnomeEvents final : public Events {
  public:
-  GnomeEvents(std::shared_ptr<RemoteInput> input, EventsOptions options);
+  /// One key to press: by its evdev code, or by a keysym for the compositor to find.
+  struct Stroke {
+    bool byCode;
+    std::uint32_t number;
+    bool operator==(const Stroke&) const = default;
+  };
+  using Strokes = std::vector<Stroke>;  // pressed in order, released the other way round
+
+  /// Without a keymap (none given, or the compositor sent none), keys go by keysym, and text
+  /// outside ASCII is pasted.
+  GnomeEvents(std::shared_ptr<RemoteInput> input, std::unique_ptr<KeymapSource> keymaps, EventsOptions options);
   ~GnomeEvents() override;
 
   void key(std::uint16_t code, bool down, KeyFlags flags) override;
@@ -30,12 +44,15 @@ class GnomeEvents final : public Events {
  private:
   struct Held {
     std::uint16_t code;
-    std::uint32_t keysym;
-    std::vector<std::uint32_t> modifiers;
+    Strokes strokes;
   };
-  void release(const Held& held);
+  [[nodiscard]] const Keymap* keymap() { return keymaps_ ? keymaps_->current() : nullptr; }
+  [[nodiscard]] Strokes keyStrokes(Keysym keysym, const std::vector<Keysym>& modifiers);
+  void send(const Strokes& strokes, bool down);
+  void paste();
 
   std::shared_ptr<RemoteInput> input_;
+  std::unique_ptr<KeymapSource> keymaps_;
   EventsOptions options_;
   std::optional<Held> held_;
   std::optional<Point> sent_;  // where our own last motion put the pointer

@@ -253,6 +253,7 @@ void MutterSession::button(int code, bool down) { notify("NotifyPointerButton", 
 void MutterSession::axis(double dx, double dy, std::uint32_t flags) { notify("NotifyPointerAxis", dx, dy, flags); }
 void MutterSession::axisDiscrete(std::uint32_t axis, int steps) { notify("NotifyPointerAxisDiscrete", axis, steps); }
 void MutterSession::keysym(std::uint32_t keysym, bool down) { notify("NotifyKeyboardKeysym", keysym, down); }
+void MutterSession::keycode(std::uint32_t code, bool down) { notify("NotifyKeyboardKeycode", code, down); }
 
 bool MutterSession::offer(std::string text) {
   if (!clipboard_) return false;

@@ -53,6 +53,7 @@ class MutterSession final : public RemoteInput {
   void axis(double dx, double dy, std::uint32_t flags) override;
   void axisDiscrete(std::uint32_t axis, int steps) override;
   void keysym(std::uint32_t keysym, bool down) override;
+  void keycode(std::uint32_t code, bool down) override;
   [[nodiscard]] bool offer(std::string text) override;
   void awaitTaken() override;
   [[nodiscard]] bool closed() const override { return closed_; }

@@ -36,6 +36,8 @@ class RemoteInput {
   /// A key given by its keysym; the compositor finds the key and level on its layout, and drops
   /// a keysym that is on none of its keys.
   virtual void keysym(std::uint32_t keysym, bool down) = 0;
+  /// A key given by its evdev code, which the compositor's current layout makes a keysym.
+  virtual void keycode(std::uint32_t code, bool down) = 0;
   /// Makes the session the owner of the clipboard, holding this UTF-8 text for the paste that
   /// follows; false when the compositor gives the session no clipboard.
   [[nodiscard]] virtual bool offer(std::string text) = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "server/input/key_table.h"
+#include "tests/support/fixed_keymap.h"
 #include "tests/support/recording_remote_input.h"
 
 namespace vistrelo {
@@ -18,16 +19,20 @@ struct Case {
   const char* name;
   std::function<void(Events&)> send;
   Calls calls;
+  const char* layouts = nullptr;  // the compositor's keymap; none when it sent none
 };
 
 class GnomeEventsCalls : public ::testing::TestWithParam<Case> {};
 
 // What each kind of phone input becomes on the compositor's side: stream pixels, evdev buttons,
-// scrolls the other way round, keysyms with their modifiers held around them.
+// scrolls the other way round, keys with their modifiers held around them, by their codes on
+// the compositor's keymap or, without one, by keysym.
 TEST_P(GnomeEventsCalls, AreTheCompositorsOwn) {
   auto input = std::make_shared<test::RecordingRemoteInput>();
   {
-    GnomeEvents events(input, {});
+    auto layouts = GetParam().layouts;
+    auto keymap = layouts ? std::make_unique<test::FixedKeymap>(test::namedKeymap(layouts)) : nullptr;
+    GnomeEvents events(input, std::move(keymap), {});
     GetParam().send(events);
   }
   EXPECT_THAT(input->calls, ElementsAreArray(GetParam().calls));
@@ -98,6 +103,46 @@ const Case cases[] = {
       "offer \U0001F44D\U0001F3FD", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up",
       "await taken"}},
     {"WakeIsAMotionByNothing", [](Events& e) { e.wake(); }, {"nudge"}},
+    // Evdev's codes: 29 left Control, 42 left Shift, 84 the key of AltGr's modifier, 30 A, 31 S,
+    // 46 C, 47 V, 16 Q, 21 Y, 44 Z.
+    {"KeyGoesByItsCodeWithTheModifiersAround",
+     [](Events& e) {
+       e.key(0, true, flag::command | flag::shift);
+       e.key(0, false, flag::command | flag::shift);
+     },
+     {"keycode 29 down", "keycode 42 down", "keycode 30 down", "keycode 30 up", "keycode 42 up", "keycode 29 up"},
+     "us"},
+    {"KeyNamedZIsWhereTheGermanLayoutHasIt",
+     [](Events& e) {
+       e.key(*keyCode("y"), true, 0);  // the phone's y and z are swapped
+       e.key(*keyCode("y"), false, 0);
+     },
+     {"keycode 21 down", "keycode 21 up"}, "de"},
+    {"TextHoldsShiftAndAltGrWhereItsLevelNeedsThem", [](Events& e) { e.text(u"zY@"); },
+     {"keycode 21 down", "keycode 21 up", "keycode 42 down", "keycode 44 down", "keycode 44 up", "keycode 42 up",
+      "keycode 84 down", "keycode 16 down", "keycode 16 up", "keycode 84 up"},
+     "de"},
+    {"ShiftOfTheLevelIsPressedOnceWhenThePhoneHoldsItToo",
+     [](Events& e) {
+       e.key(*keyCode("s"), true, flag::shift);
+       e.key(*keyCode("s"), false, flag::shift);
+     },
+     {"keycode 42 down", "keycode 31 down", "keycode 31 up", "keycode 42 up"}, "us"},
+    {"TextTheLayoutLacksIsPastedByTheKeysOfControlV", [](Events& e) { e.text(u"é"); },
+     {"offer é", "keycode 29 down", "keycode 47 down", "keycode 47 up", "keycode 29 up", "await taken"}, "de"},
+    // Mutter tells the current layout only to the focused client, which the server never is.
+    {"OfTwoLayoutsTheKeyBothHaveThereIsPressed", [](Events& e) { e.text(u"a"); },
+     {"keycode 30 down", "keycode 30 up"}, "de,us"},
+    {"OfTwoLayoutsAKeysymBothHaveElsewhereIsLeftToTheCompositor", [](Events& e) { e.text(u"z"); },
+     {"keysym 7a down", "keysym 7a up"}, "de,us"},
+    {"OfTwoLayoutsTextOneLacksIsPasted", [](Events& e) { e.text(u"ab"); },
+     {"offer ab", "keycode 29 down", "keycode 47 down", "keycode 47 up", "keycode 29 up", "await taken"}, "ru,us"},
+    {"OfTwoLayoutsAShortcutGoesToTheKeyWhereOneHasIt",
+     [](Events& e) {
+       e.key(key::c, true, flag::command);
+       e.key(key::c, false, flag::command);
+     },
+     {"keycode 29 down", "keycode 46 down", "keycode 46 up", "keycode 29 up"}, "ru,us"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, GnomeEventsCalls, ::testing::ValuesIn(cases),
@@ -108,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Input, GnomeEventsCalls, ::testing::ValuesIn(cases),
 TEST(GnomeEvents, WithoutAClipboardTextOffTheLayoutIsTyped) {
   auto input = std::make_shared<test::RecordingRemoteInput>();
   input->clipboard = false;
-  GnomeEvents events(input, {});
+  GnomeEvents events(input, nullptr, {});
   events.text(u"€😀");
   EXPECT_THAT(input->calls, ElementsAreArray(Calls{"keysym 10020ac down", "keysym 10020ac up", "keysym 101f600 down",
                                                    "keysym 101f600 up"}));
@@ -118,7 +163,7 @@ TEST(GnomeEvents, WithoutAClipboardTextOffTheLayoutIsTyped) {
 // computer; before the stream showed one, the pointer is where we put it.
 TEST(GnomeEvents, ThePointerIsWhereTheStreamSawIt) {
   auto input = std::make_shared<test::RecordingRemoteInput>();
-  GnomeEvents events(input, {});
+  GnomeEvents events(input, nullptr, {});
   EXPECT_FALSE(events.pointer());
   events.mouse(MouseType::moved, {10, 20}, 1);
   EXPECT_EQ(events.pointer(), (Point{10, 20}));
