@@ -5,20 +5,25 @@
 # Wayland session gives (XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP, WAYLAND_DISPLAY, the bus); its exit
 # status is the script's. With --xwayland mutter starts XWayland too, as a desktop's GNOME does
 # for its X programs, and the command gets its DISPLAY and XAUTHORITY; else it has no X display.
-# --monitor WxH gives the monitor another size.
+# --monitor WxH gives the monitor another size. --layout LAYOUT SERVICE starts mutter on another
+# keyboard layout: mutter reads it from org.freedesktop.locale1 on the system bus, so the session
+# gets a private system bus where SERVICE, started with LAYOUT, answers for that name (the
+# command gets the bus too, and VISTRELO_KEYBOARD_LAYOUT).
 #
-#   scripts/gnome-session.sh [--xwayland] [--monitor WxH] COMMAND [ARGUMENT...]
+#   scripts/gnome-session.sh [--xwayland] [--monitor WxH] [--layout LAYOUT SERVICE] COMMAND [ARGUMENT...]
 #
 # The command may end the compositor and start another with the command line in
 # VISTRELO_MUTTER_COMMAND; the one the script started is VISTRELO_MUTTER_PID.
 set -euo pipefail
-usage() { echo "usage: $0 [--xwayland] [--monitor WxH] COMMAND [ARGUMENT...]" >&2; exit 2; }
+usage() { echo "usage: $0 [--xwayland] [--monitor WxH] [--layout LAYOUT SERVICE] COMMAND [ARGUMENT...]" >&2; exit 2; }
 xwayland=0
 monitor=1600x900
+layout=
 while [ $# -gt 0 ]; do
   case $1 in
     --xwayland) xwayland=1; shift ;;
     --monitor) [ $# -ge 2 ] || usage; monitor=$2; shift 2 ;;
+    --layout) [ $# -ge 3 ] || usage; layout=$2; locale_service=$3; shift 3 ;;
     *) break ;;
   esac
 done
@@ -67,6 +72,17 @@ dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR
 started+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 await "the session bus" test -S "$XDG_RUNTIME_DIR/bus"
+
+if [ -n "$layout" ]; then
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/system-bus" >"$logs/system-bus" 2>&1 &
+  started+=($!)
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system-bus" VISTRELO_KEYBOARD_LAYOUT=$layout
+  await "the private system bus" test -S "$XDG_RUNTIME_DIR/system-bus"
+  "$locale_service" "$layout" >"$logs/locale" 2>&1 &
+  started+=($!)
+  await "the keyboard layout's service" \
+    gdbus introspect --system --dest org.freedesktop.locale1 --object-path /org/freedesktop/locale1
+fi
 
 pipewire >"$logs/pipewire" 2>&1 &
 started+=($!)

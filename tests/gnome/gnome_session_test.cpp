@@ -390,28 +390,72 @@ TEST_F(GnomeSession, ALaterViewerSeesTheLastChangeThoughThePointerMovedSince) {
   EXPECT_TRUE(gone) << "the window that closed is still there";
 }
 
-// zenity's entry, a GTK application, prints its text once Enter closes it. The characters that
-// the US layout of the headless session lacks come by the clipboard, in their place among the
-// typed ones.
-TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
-  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
-  StreamReader viewer(port);
-  auto before = viewer.next();
-  ASSERT_TRUE(before);
-  // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
-  RecordedChild entry({"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
-  ASSERT_TRUE(entry.started());
-  // A new window takes the keyboard as it shows.
-  ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
-  TlsClient phone(port);
+// zenity's entry, a GTK application, on the screen and holding the keyboard; it prints its text
+// once Enter closes it.
+class GnomeEntry : public GnomeSession {
+ protected:
+  void SetUp() override {
+    GnomeSession::SetUp();
+    ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+    StreamReader viewer(port);
+    auto before = viewer.next();
+    ASSERT_TRUE(before);
+    // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
+    entry.emplace(std::vector<std::string>{"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
+    ASSERT_TRUE(entry->started());
+    // A new window takes the keyboard as it shows.
+    ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
+  }
+
+  // What the entry prints after the phone's commands and Enter; why not when a command failed
+  // or the entry printed nothing.
+  std::string typed(std::vector<nlohmann::json> commands) {
+    TlsClient phone(port);
+    commands.push_back({{"t", "key"}, {"k", "enter"}});
+    for (const auto& command : commands) {
+      auto answer = post(phone, command);
+      if (!answer || answer->status != 204) return "refused: " + command.dump();
+    }
+    auto printed = entry->waitForLine([](const std::string&) { return true; });
+    return printed ? entry->lines()[*printed] : "zenity printed nothing";
+  }
+
+  std::optional<RecordedChild> entry;
+};
+
+// The characters that the US layout of the headless session lacks come by the clipboard, in
+// their place among the typed ones.
+TEST_F(GnomeEntry, TextOffTheLayoutIsPastedIntoAnApplication) {
   const std::string text = "Caf\u00e9 \u20ac5 \u4e2d\u6587 e\u0301 \U0001F44D\U0001F3FD \U0001F600!";
-  auto typed = post(phone, {{"t", "text"}, {"s", text}});
-  ASSERT_TRUE(typed && typed->status == 204);
-  auto entered = post(phone, {{"t", "key"}, {"k", "enter"}});
-  ASSERT_TRUE(entered && entered->status == 204);
-  auto printed = entry.waitForLine([](const std::string&) { return true; });
-  ASSERT_TRUE(printed) << "zenity printed nothing";
-  EXPECT_EQ(entry.lines()[*printed], text);
+  EXPECT_EQ(typed({{{"t", "text"}, {"s", text}}}), text);
+}
+
+// In a session whose layout is German (scripts/gnome-session.sh --layout de), keys and text land
+// on the German keys: Z and Y swapped against the US layout, shifted digits that give other
+// characters there, AltGr's level, and letters beyond ASCII that the layout has. The characters
+// it lacks (^ and ` are dead keys there) are pasted, two texts one after the other.
+class GnomeGermanLayout : public GnomeEntry {
+ protected:
+  void SetUp() override {
+    const char* layout = std::getenv("VISTRELO_KEYBOARD_LAYOUT");
+    if (!layout || std::string(layout) != "de") GTEST_SKIP() << "needs a session on the German layout";
+    GnomeEntry::SetUp();
+  }
+};
+
+TEST_F(GnomeGermanLayout, TypesEachCharacterOnItsOwnKey) {
+  const std::string ascii = "Zy yZ /(=)? \"&' @{[]}\\|~ <>", beyondAscii = "\u20ac\u00f6";
+  const std::string pasted[] = {"\u00f1", "^\u00e9`"};
+  // The phone names its y key "z" (see keyCode).
+  auto text = typed({
+      {{"t", "text"}, {"s", ascii}},
+      {{"t", "text"}, {"s", beyondAscii}},
+      {{"t", "key"}, {"k", "z"}},
+      {{"t", "key"}, {"k", "y"}, {"m", {"shift"}}},
+      {{"t", "text"}, {"s", pasted[0]}},
+      {{"t", "text"}, {"s", pasted[1]}},
+  });
+  EXPECT_EQ(text, ascii + beyondAscii + "yZ" + pasted[0] + pasted[1]);
 }
 
 // Where the blue outline of the focused text field is in a picture of GTK's default theme, as
