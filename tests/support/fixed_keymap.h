@@ -1,30 +1,19 @@
 #pragma once
-// A compositor's keymap for tests: xkbcommon compiles it from the system's layouts and writes it
-// out as text, as a compositor does before it sends it to a client, and it never changes.
-
-#include <xkbcommon/xkbcommon.h>
+// A compositor's keymap for tests, compiled from the system's layouts, that never changes.
 
 #include <cstdlib>
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "server/backend/gnome/keymap_source.h"
 
 namespace vistrelo::test {
 
-/// The keymap of these layouts (comma-separated, as "de,us"), on the keyboard model mutter uses.
-inline Keymap namedKeymap(const char* layouts, const char* variants = "") {
-  std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES),
-                                                                    xkb_context_unref);
-  xkb_rule_names names{.rules = "evdev", .model = "pc105+inet", .layout = layouts, .variant = variants, .options = ""};
-  std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
-      xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), xkb_keymap_unref);
+/// The keymap of these layouts (comma-separated, as "de,us"); a layout the system lacks ends
+/// the test program.
+inline Keymap namedKeymap(const char* layouts) {
+  auto keymap = Keymap::ofLayouts(layouts);
   if (!keymap) std::abort();
-  std::unique_ptr<char, decltype(&std::free)> text(xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), std::free);
-  auto compiled = Keymap::compile(text.get());
-  if (!compiled) std::abort();
-  return std::move(compiled).value();
+  return std::move(keymap).value();
 }
 
 class FixedKeymap final : public KeymapSource {

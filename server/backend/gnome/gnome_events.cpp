@@ -88,15 +88,21 @@ void GnomeEvents::key(std::uint16_t code, bool down, KeyFlags flags) {
 // A key the phone names goes where the keymap has it. With several layouts, a keysym that every
 // layout has elsewhere goes by keysym, for the compositor that knows the current one to find;
 // one that only some layouts have goes to the key they have it on, where shortcuts on the
-// others (Control+C on a Russian layout) find it too.
+// others (Control+C on a Russian layout) find it too. One that no layout has goes to its key on
+// the US layout, which the phone's keys are named after, as the keyboard of a person with a
+// Russian layout alone has it: applications that find shortcuts by the key take it there.
 GnomeEvents::Strokes GnomeEvents::keyStrokes(Keysym keysym, const std::vector<Keysym>& modifiers) {
   const auto* keys = keymap();
   auto strokesOf = [keys](Keysym wanted) {
-    auto sure = keys ? pressing(*keys, wanted) : std::nullopt;
-    if (sure) return *sure;
-    auto places = keys ? keys->places(wanted) : std::vector<std::optional<KeyPress>>{};
+    Strokes byKeysym{{false, static_cast<std::uint32_t>(wanted)}};
+    if (!keys) return byKeysym;
+    if (auto sure = pressing(*keys, wanted)) return *sure;
+    auto places = keys->places(static_cast<std::uint32_t>(wanted));
     auto some = std::ranges::find_if(places, [](const auto& place) { return place.has_value(); });
-    return some == places.end() ? Strokes{{false, std::uint32_t(wanted)}} : byCode(**some);
+    if (some != places.end()) return byCode(**some);
+    static const auto us = Keymap::ofLayouts("us");
+    auto onUs = us ? us->places(static_cast<std::uint32_t>(wanted)) : places;
+    return onUs.empty() || !onUs.front() ? byKeysym : byCode(*onUs.front());
   };
   Strokes strokes;
   for (auto wanted : modifiers) strokes = joined(std::move(strokes), strokesOf(wanted));

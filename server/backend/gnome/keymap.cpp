@@ -17,6 +17,7 @@ constexpr xkb_keycode_t lastXKey = 255;
 
 xkb_keycode_t lastKey(xkb_keymap* keymap) { return std::min(xkb_keymap_max_keycode(keymap), lastXKey); }
 
+using Context = std::unique_ptr<xkb_context, decltype(&xkb_context_unref)>;
 using State = std::unique_ptr<xkb_state, decltype(&xkb_state_unref)>;
 
 // A state with nothing pressed and the layout locked, as a compositor has it after switching to it.
@@ -42,24 +43,44 @@ std::map<unsigned, std::uint32_t> modifierKeysOn(xkb_keymap* keymap, unsigned la
   return keys;
 }
 
+// A character beyond Latin-1 has two keysyms: the one X named it by first (Cyrillic_zhe) and
+// 0x1000000 plus its code point; layouts may use either.
+xkb_keysym_t otherForm(xkb_keysym_t keysym) {
+  constexpr xkb_keysym_t unicode = 0x1000000;
+  if (keysym > unicode) return xkb_utf32_to_keysym(keysym - unicode);
+  auto scalar = xkb_keysym_to_utf32(keysym);
+  return scalar >= 0x100 ? unicode + scalar : keysym;
+}
+
 }  // namespace
+
+Keymap::Keymap(std::shared_ptr<xkb_keymap> keymap) : keymap_(std::move(keymap)) {
+  for (unsigned layout = 0; layout < xkb_keymap_num_layouts(keymap_.get()); ++layout) {
+    modifierKeys_.push_back(modifierKeysOn(keymap_.get(), layout));
+  }
+}
 
 Result<Keymap> Keymap::compile(std::string_view text) {
   // The text holds the whole keymap: no include path or environment has a say.
-  std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
-      xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)),
-      xkb_context_unref);
+  Context context(xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)),
+                  xkb_context_unref);
   if (!context) return failure("The keyboard map could not be read", "xkbcommon has no context");
   std::string terminated(text);
   std::shared_ptr<xkb_keymap> keymap(
       xkb_keymap_new_from_string(context.get(), terminated.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS),
       xkb_keymap_unref);
   if (!keymap) return failure("The keyboard map could not be read", "xkbcommon refused the compositor's keymap");
-  std::vector<ModifierKeys> modifierKeys;
-  for (unsigned layout = 0; layout < xkb_keymap_num_layouts(keymap.get()); ++layout) {
-    modifierKeys.push_back(modifierKeysOn(keymap.get(), layout));
-  }
-  return Keymap(std::move(keymap), std::move(modifierKeys));
+  return Keymap(std::move(keymap));
+}
+
+Result<Keymap> Keymap::ofLayouts(const std::string& layouts) {
+  Context context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES), xkb_context_unref);
+  if (!context) return failure("The keyboard map could not be read", "xkbcommon has no context");
+  xkb_rule_names names{.rules = "evdev", .model = "pc105", .layout = layouts.c_str(), .variant = "", .options = ""};
+  std::shared_ptr<xkb_keymap> keymap(xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS),
+                                     xkb_keymap_unref);
+  if (!keymap) return failure("The keyboard map of " + layouts + " could not be read", "xkeyboard-config lacks it");
+  return Keymap(std::move(keymap));
 }
 
 std::vector<std::optional<KeyPress>> Keymap::places(std::uint32_t keysym) const {
@@ -79,6 +100,7 @@ std::optional<KeyPress> Keymap::place(std::uint32_t keysym, unsigned layout) con
     }
     return true;
   };
+  auto other = otherForm(keysym);
   std::optional<xkb_keycode_t> bestKey;
   xkb_mod_mask_t bestMask = 0;
   for (auto key = xkb_keymap_min_keycode(keymap); key <= lastKey(keymap); ++key) {
@@ -88,7 +110,8 @@ std::optional<KeyPress> Keymap::place(std::uint32_t keysym, unsigned layout) con
     if (keyLayout == XKB_LAYOUT_INVALID) continue;
     for (unsigned level = 0; level < xkb_keymap_num_levels_for_key(keymap, key, keyLayout); ++level) {
       const xkb_keysym_t* keysyms = nullptr;
-      if (xkb_keymap_key_get_syms_by_level(keymap, key, keyLayout, level, &keysyms) != 1 || keysyms[0] != keysym) continue;
+      if (xkb_keymap_key_get_syms_by_level(keymap, key, keyLayout, level, &keysyms) != 1) continue;
+      if (keysyms[0] != keysym && keysyms[0] != other) continue;
       xkb_mod_mask_t masks[16];
       auto count = xkb_keymap_key_get_mods_for_level(keymap, key, keyLayout, level, masks, std::size(masks));
       for (std::size_t i = 0; i < count; ++i) {

@@ -28,6 +28,9 @@ class Keymap {
   /// Compiles a keymap in xkb's text form, as a Wayland compositor sends it; why not when
   /// xkbcommon refuses it.
   [[nodiscard]] static Result<Keymap> compile(std::string_view text);
+  /// The keymap of these layouts (comma-separated, as "de,us") from the system's xkeyboard-config,
+  /// on the keyboard model mutter uses.
+  [[nodiscard]] static Result<Keymap> ofLayouts(const std::string& layouts);
 
   [[nodiscard]] std::size_t layouts() const { return modifierKeys_.size(); }
   /// Where each layout has the keysym, with the fewest modifiers and then on the lowest key;
@@ -36,8 +39,7 @@ class Keymap {
 
  private:
   using ModifierKeys = std::map<unsigned, std::uint32_t>;  // modifier index to the key that sets it
-  Keymap(std::shared_ptr<xkb_keymap> keymap, std::vector<ModifierKeys> modifierKeys)
-      : keymap_(std::move(keymap)), modifierKeys_(std::move(modifierKeys)) {}
+  explicit Keymap(std::shared_ptr<xkb_keymap> keymap);
   [[nodiscard]] std::optional<KeyPress> place(std::uint32_t keysym, unsigned layout) const;
 
   std::shared_ptr<xkb_keymap> keymap_;

@@ -143,6 +143,17 @@ const Case cases[] = {
        e.key(key::c, false, flag::command);
      },
      {"keycode 29 down", "keycode 46 down", "keycode 46 up", "keycode 29 up"}, "ru,us"},
+    {"WithoutLatinLettersAShortcutGoesToTheUSKey",
+     [](Events& e) {
+       e.key(key::c, true, flag::command);
+       e.key(key::c, false, flag::command);
+     },
+     {"keycode 29 down", "keycode 46 down", "keycode 46 up", "keycode 29 up"}, "ru"},
+    {"WithoutLatinLettersTheirTextIsPastedByTheUSKeys", [](Events& e) { e.text(u"ok"); },
+     {"offer ok", "keycode 29 down", "keycode 47 down", "keycode 47 up", "keycode 29 up", "await taken"}, "ru"},
+    {"CyrillicIsTypedOnItsKeys", [](Events& e) { e.text(u"\u0416\u0438"); },
+     {"keycode 42 down", "keycode 39 down", "keycode 39 up", "keycode 42 up", "keycode 48 down", "keycode 48 up"},
+     "ru"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, GnomeEventsCalls, ::testing::ValuesIn(cases),

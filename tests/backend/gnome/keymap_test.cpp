@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include "tests/support/fixed_keymap.h"
 
@@ -46,11 +50,13 @@ TEST(Keymap, EachKeysymIsFoundOnItsKeyWithTheModifiersOfItsLevel) {
       {"de", XKB_KEY_EuroSign, KeyPress{KEY_E, {altGr}}},
       {"de", XKB_KEY_braceleft, KeyPress{KEY_7, {altGr}}},
       {"de", XKB_KEY_ssharp, KeyPress{KEY_MINUS}},
+      {"de", 0x1000000 + U'\u20ac', KeyPress{KEY_E, {altGr}}},  // the Euro sign by its code point
       {"de", XKB_KEY_Cyrillic_a, std::nullopt},
       {"ru", XKB_KEY_Cyrillic_a, KeyPress{KEY_F}},
       {"ru", XKB_KEY_Cyrillic_A, KeyPress{KEY_F, {shift}}},
       {"ru", XKB_KEY_1, KeyPress{KEY_1}},
       {"ru", XKB_KEY_a, std::nullopt},
+      {"ru", 0x1000000 + U'\u0436', KeyPress{KEY_SEMICOLON}},  // ж by its code point
       {"fr", XKB_KEY_ampersand, KeyPress{KEY_1}},
       {"fr", XKB_KEY_1, KeyPress{KEY_1, {shift}}},
       {"fr", XKB_KEY_a, KeyPress{KEY_Q}},
@@ -86,6 +92,20 @@ TEST(Keymap, OnSeveralLayoutsOnlyTheSamePlaceEverywhereIsSure) {
     EXPECT_EQ(places, c.places) << std::hex << c.keysym;
     EXPECT_EQ(samePlace(places), c.same) << std::hex << c.keysym;
   }
+}
+
+// A compositor sends its keymap as text that xkbcommon wrote, with every part spelled out.
+TEST(Keymap, TheTextACompositorSendsGivesTheSameKeys) {
+  std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
+  xkb_rule_names names{.rules = "evdev", .model = "pc105", .layout = "de", .variant = "", .options = ""};
+  std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
+      xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), xkb_keymap_unref);
+  ASSERT_TRUE(keymap);
+  std::unique_ptr<char, decltype(&std::free)> text(xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), std::free);
+  auto compiled = Keymap::compile(text.get());
+  ASSERT_TRUE(compiled);
+  EXPECT_EQ(compiled->places(XKB_KEY_at), (std::vector<std::optional<KeyPress>>{KeyPress{KEY_Q, {altGr}}}));
+  EXPECT_EQ(compiled->places(XKB_KEY_Z), (std::vector<std::optional<KeyPress>>{KeyPress{KEY_Y, {shift}}}));
 }
 
 TEST(Keymap, TextThatIsNoKeymapIsRefusedWithAReason) {
