@@ -430,32 +430,49 @@ TEST_F(GnomeEntry, TextOffTheLayoutIsPastedIntoAnApplication) {
   EXPECT_EQ(typed({{{"t", "text"}, {"s", text}}}), text);
 }
 
-// In a session whose layout is German (scripts/gnome-session.sh --layout de), keys and text land
-// on the German keys: Z and Y swapped against the US layout, shifted digits that give other
-// characters there, AltGr's level, and letters beyond ASCII that the layout has. The characters
-// it lacks (^ and ` are dead keys there) are pasted, two texts one after the other.
-class GnomeGermanLayout : public GnomeEntry {
+// What the phone sends in a session on another layout (scripts/gnome-session.sh --layout), and
+// what zenity's entry gets.
+struct LayoutCase {
+  const char* layout;
+  std::vector<nlohmann::json> commands;
+  std::string entered;
+};
+
+nlohmann::json textCommand(const std::string& text) { return {{"t", "text"}, {"s", text}}; }
+
+const LayoutCase layoutCases[] = {
+    // German: Z and Y swapped against the US layout, shifted digits that give other characters
+    // there, AltGr's level, letters beyond ASCII that the layout has, keys by name (the phone
+    // calls its y key "z": see keyCode). What it lacks (^ and ` are dead keys there) is pasted,
+    // two texts one after the other.
+    {"de",
+     {textCommand("Zy yZ /(=)? \"&' @{[]}\\|~ <>"), textCommand("\u20ac\u00f6"), {{"t", "key"}, {"k", "z"}},
+      {{"t", "key"}, {"k", "y"}, {"m", {"shift"}}}, textCommand("\u00f1"), textCommand("^\u00e9`")},
+     "Zy yZ /(=)? \"&' @{[]}\\|~ <>\u20ac\u00f6yZ\u00f1^\u00e9`"},
+    // Russian alone: Cyrillic on its keys, Shift for the capital, punctuation where Russian has it.
+    {"ru", {textCommand("\u041f\u0440\u0438\u0432\u0435\u0442, 1.")}, "\u041f\u0440\u0438\u0432\u0435\u0442, 1."},
+    // Russian with US beside it, as GNOME Shell's keymaps have a Latin layout: which one is current
+    // mutter does not say, so letters only one of them has are pasted, and Control+V is pressed
+    // where the US layout has V, which GTK finds on the Russian one too.
+    {"ru,us", {textCommand("\u041f\u0440\u0438\u0432\u0435\u0442"), textCommand(", ok 1.")},
+     "\u041f\u0440\u0438\u0432\u0435\u0442, ok 1."},
+};
+
+class GnomeLayout : public GnomeEntry {
  protected:
   void SetUp() override {
     const char* layout = std::getenv("VISTRELO_KEYBOARD_LAYOUT");
-    if (!layout || std::string(layout) != "de") GTEST_SKIP() << "needs a session on the German layout";
+    auto found = std::ranges::find_if(layoutCases, [layout](const auto& c) { return layout && c.layout == std::string(layout); });
+    if (found == std::end(layoutCases)) GTEST_SKIP() << "needs a session on one of the layouts of layoutCases";
+    layoutCase = &*found;
     GnomeEntry::SetUp();
   }
+
+  const LayoutCase* layoutCase = nullptr;
 };
 
-TEST_F(GnomeGermanLayout, TypesEachCharacterOnItsOwnKey) {
-  const std::string ascii = "Zy yZ /(=)? \"&' @{[]}\\|~ <>", beyondAscii = "\u20ac\u00f6";
-  const std::string pasted[] = {"\u00f1", "^\u00e9`"};
-  // The phone names its y key "z" (see keyCode).
-  auto text = typed({
-      {{"t", "text"}, {"s", ascii}},
-      {{"t", "text"}, {"s", beyondAscii}},
-      {{"t", "key"}, {"k", "z"}},
-      {{"t", "key"}, {"k", "y"}, {"m", {"shift"}}},
-      {{"t", "text"}, {"s", pasted[0]}},
-      {{"t", "text"}, {"s", pasted[1]}},
-  });
-  EXPECT_EQ(text, ascii + beyondAscii + "yZ" + pasted[0] + pasted[1]);
+TEST_F(GnomeLayout, EachCharacterArrivesAsItself) {
+  EXPECT_EQ(typed(layoutCase->commands), layoutCase->entered) << layoutCase->layout;
 }
 
 // Where the blue outline of the focused text field is in a picture of GTK's default theme, as
