@@ -35,7 +35,7 @@ std::optional<std::string> mapped(int fd, std::uint32_t size) {
 
 }  // namespace
 
-Result<std::unique_ptr<WaylandKeymap>> WaylandKeymap::connect() {
+Result<std::unique_ptr<WaylandKeymap>> WaylandKeymap::connect(std::chrono::milliseconds timeout) {
   std::unique_ptr<WaylandKeymap> reader(new WaylandKeymap);
   reader->display_ = wl_display_connect(nullptr);
   if (!reader->display_) return failure("The keyboard map could not be read", "no Wayland compositor answers at WAYLAND_DISPLAY");
@@ -44,9 +44,24 @@ Result<std::unique_ptr<WaylandKeymap>> WaylandKeymap::connect() {
   wl_registry_add_listener(reader->registry_, &registryListener, reader.get());
   // The globals, then the seat's capabilities, then the keyboard's keymap: one round each.
   for (int round = 0; round < 3; ++round) {
-    if (wl_display_roundtrip(reader->display_) < 0) return failure("The keyboard map could not be read", "the compositor closed the connection");
+    if (!reader->answered(timeout)) return failure("The keyboard map could not be read", "the compositor did not answer");
   }
   return reader;
+}
+
+// libwayland's own round trip waits for ever; this one gives up at the deadline.
+bool WaylandKeymap::answered(std::chrono::milliseconds timeout) {
+  static const wl_callback_listener done{[](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  bool answer = false;
+  auto* callback = wl_display_sync(display_);
+  wl_callback_add_listener(callback, &done, &answer);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (auto now = std::chrono::steady_clock::now(); !answer && now < deadline && !wl_display_get_error(display_);
+       now = std::chrono::steady_clock::now()) {
+    read(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+  }
+  wl_callback_destroy(callback);
+  return answer;
 }
 
 WaylandKeymap::~WaylandKeymap() {
@@ -57,17 +72,17 @@ WaylandKeymap::~WaylandKeymap() {
 }
 
 const Keymap* WaylandKeymap::current() {
-  read();
+  read(std::chrono::milliseconds(0));
   return keymap_ ? &*keymap_ : nullptr;
 }
 
 // libwayland's way of reading without blocking: announce the read, read only what is there.
-void WaylandKeymap::read() {
+void WaylandKeymap::read(std::chrono::milliseconds timeout) {
   if (wl_display_get_error(display_)) return;
   while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
   wl_display_flush(display_);
   pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
-  if (poll(&ready, 1, 0) > 0) {
+  if (poll(&ready, 1, static_cast<int>(timeout.count())) > 0) {
     wl_display_read_events(display_);
   } else {
     wl_display_cancel_read(display_);

@@ -3,6 +3,7 @@
 // that binds the seat's keyboard, whose first event is the keymap, and which gets each new one
 // when the layout changes. The client shows no surface, so no key reaches it.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -18,9 +19,10 @@ namespace vistrelo {
 
 class WaylandKeymap final : public KeymapSource {
  public:
-  /// Connects to the session's compositor and waits for its keymap; why not when there is no
-  /// compositor or it offers no keyboard.
-  [[nodiscard]] static Result<std::unique_ptr<WaylandKeymap>> connect();
+  /// Connects to the session's compositor and waits up to timeout for its keymap, which a seat
+  /// without a keyboard yet sends later; why not when no compositor answers.
+  [[nodiscard]] static Result<std::unique_ptr<WaylandKeymap>> connect(
+      std::chrono::milliseconds timeout = std::chrono::seconds(2));
   ~WaylandKeymap() override;
   WaylandKeymap(const WaylandKeymap&) = delete;
   WaylandKeymap& operator=(const WaylandKeymap&) = delete;
@@ -31,7 +33,10 @@ class WaylandKeymap final : public KeymapSource {
 
  private:
   WaylandKeymap() = default;
-  void read();
+  /// Takes in what the compositor sent, waiting up to timeout for the first of it.
+  void read(std::chrono::milliseconds timeout);
+  /// Whether the compositor answered everything asked before, within timeout.
+  [[nodiscard]] bool answered(std::chrono::milliseconds timeout);
 
   // The callbacks of libwayland's listeners.
   static void global(void* self, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
