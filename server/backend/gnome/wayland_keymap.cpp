@@ -76,7 +76,7 @@ const Keymap* WaylandKeymap::current() {
   return keymap_ ? &*keymap_ : nullptr;
 }
 
-// libwayland's way of reading without blocking: announce the read, read only what is there.
+// libwayland's way of reading with a deadline: announce the read, then read what came by then.
 void WaylandKeymap::read(std::chrono::milliseconds timeout) {
   if (wl_display_get_error(display_)) return;
   while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);

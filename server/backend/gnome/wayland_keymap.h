@@ -19,8 +19,9 @@ namespace vistrelo {
 
 class WaylandKeymap final : public KeymapSource {
  public:
-  /// Connects to the session's compositor and waits up to timeout for its keymap, which a seat
-  /// without a keyboard yet sends later; why not when no compositor answers.
+  /// Connects to the session's compositor and waits for its keymap, up to timeout for each of
+  /// its three answers (a seat without a keyboard yet sends none until it has one); why not
+  /// when no compositor answers.
   [[nodiscard]] static Result<std::unique_ptr<WaylandKeymap>> connect(
       std::chrono::milliseconds timeout = std::chrono::seconds(2));
   ~WaylandKeymap() override;
