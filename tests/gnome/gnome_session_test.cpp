@@ -3,12 +3,16 @@
 // scripts/gnome-session.sh, which provides the session.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -114,7 +118,8 @@ std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Pictur
 }
 
 // A second remote-desktop session of the compositor on a bus connection of its own: as far as
-// the server can tell, a person at the computer with a mouse.
+// the server can tell, a person at the computer with a mouse, and a program of theirs that copies
+// to the clipboard and pastes from it.
 class LocalHand {
  public:
   LocalHand() : bus_(sdbus::createSessionBusConnection()) {
@@ -122,17 +127,88 @@ class LocalHand {
     sdbus::ObjectPath path;
     manager->callMethod("CreateSession").onInterface("org.gnome.Mutter.RemoteDesktop").storeResultsTo(path);
     session_ = sdbus::createProxy(*bus_, "org.gnome.Mutter.RemoteDesktop", path);
-    session_->callMethod("Start").onInterface(interface);
+    session_->uponSignal("SelectionTransfer").onInterface(interface).call([this](const std::string&, std::uint32_t serial) {
+      transfer(serial);
+    });
+    session_->finishRegistration();
+    bus_->enterEventLoopAsync();
+    ask("Start");
+    ask("EnableClipboard", Properties{});
+  }
+  ~LocalHand() { bus_->leaveEventLoop(); }
+
+  void moveBy(double dx, double dy) { ask("NotifyPointerMotionRelative", dx, dy); }
+
+  /// Copies bytes of one type to the clipboard, served by this session until another program
+  /// copies.
+  void copy(const std::string& type, std::string bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      copied_ = std::move(bytes);
+    }
+    ASSERT_TRUE(ask("SetSelection", Properties{{"mime-types", sdbus::Variant(std::vector<std::string>{type})}}));
   }
 
-  void moveBy(double dx, double dy) {
-    session_->callMethod("NotifyPointerMotionRelative").onInterface(interface).withArguments(dx, dy);
+  /// Leaves nothing on the clipboard: the compositor drops its copy of the text before once
+  /// something without text is copied, and offers nothing once that owner lets go.
+  void clear() {
+    std::vector<std::string> noText{"application/x-nothing"};
+    ASSERT_TRUE(ask("SetSelection", Properties{{"mime-types", sdbus::Variant(noText)}}));
+    ASSERT_TRUE(ask("SetSelection", Properties{}));
+  }
+
+  /// What the clipboard holds of a type, as a paste would get it; none when nothing is offered.
+  std::optional<std::string> pasted(const std::string& type) {
+    auto pipe = std::make_shared<std::promise<std::optional<sdbus::UnixFd>>>();
+    auto answered = pipe->get_future();
+    session_->callMethodAsync("SelectionRead").onInterface(interface).withArguments(type).uponReplyInvoke(
+        [pipe](const sdbus::Error* error, sdbus::UnixFd fd) { pipe->set_value(error ? std::nullopt : std::optional(fd)); });
+    if (answered.wait_for(5s) != std::future_status::ready) return std::nullopt;
+    auto fd = answered.get();
+    if (!fd) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      pollfd readable{.fd = fd->get(), .events = POLLIN, .revents = 0};
+      if (::poll(&readable, 1, 5000) <= 0) return std::nullopt;
+      auto got = ::read(fd->get(), buffer, sizeof buffer);
+      if (got < 0 && errno == EAGAIN) continue;
+      if (got <= 0) return got == 0 ? std::optional(text) : std::nullopt;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
   }
 
  private:
+  using Properties = std::map<std::string, sdbus::Variant>;
   static constexpr const char* interface = "org.gnome.Mutter.RemoteDesktop.Session";
+
+  // Calls a method of the session and waits for the answer, read on the bus thread, which alone
+  // reads the connection; whether it was taken.
+  template <typename... Arguments>
+  bool ask(const char* method, Arguments... arguments) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    session_->callMethodAsync(method).onInterface(interface).withArguments(arguments...).uponReplyInvoke(
+        [answer](const sdbus::Error* error) { answer->set_value(!error); });
+    return answered.wait_for(5s) == std::future_status::ready && answered.get();
+  }
+
+  void transfer(std::uint32_t serial) {
+    std::string text;
+    {
+      std::lock_guard lock(mutex_);
+      text = copied_;
+    }
+    sdbus::UnixFd pipe;
+    session_->callMethod("SelectionWrite").onInterface(interface).withArguments(serial).storeResultsTo(pipe);
+    bool written = ::write(pipe.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    session_->callMethod("SelectionWriteDone").onInterface(interface).withArguments(serial, written).dontExpectReply();
+  }
+
   std::unique_ptr<sdbus::IConnection> bus_;
   std::unique_ptr<sdbus::IProxy> session_;
+  std::mutex mutex_;
+  std::string copied_;
 };
 
 class GnomeSession : public ::testing::Test {
@@ -390,30 +466,6 @@ TEST_F(GnomeSession, ALaterViewerSeesTheLastChangeThoughThePointerMovedSince) {
   EXPECT_TRUE(gone) << "the window that closed is still there";
 }
 
-// zenity's entry, a GTK application, prints its text once Enter closes it. The characters that
-// the US layout of the headless session lacks come by the clipboard, in their place among the
-// typed ones.
-TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
-  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
-  StreamReader viewer(port);
-  auto before = viewer.next();
-  ASSERT_TRUE(before);
-  // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
-  RecordedChild entry({"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
-  ASSERT_TRUE(entry.started());
-  // A new window takes the keyboard as it shows.
-  ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
-  TlsClient phone(port);
-  const std::string text = "Caf\u00e9 \u20ac5 \u4e2d\u6587 e\u0301 \U0001F44D\U0001F3FD \U0001F600!";
-  auto typed = post(phone, {{"t", "text"}, {"s", text}});
-  ASSERT_TRUE(typed && typed->status == 204);
-  auto entered = post(phone, {{"t", "key"}, {"k", "enter"}});
-  ASSERT_TRUE(entered && entered->status == 204);
-  auto printed = entry.waitForLine([](const std::string&) { return true; });
-  ASSERT_TRUE(printed) << "zenity printed nothing";
-  EXPECT_EQ(entry.lines()[*printed], text);
-}
-
 // Where the blue outline of the focused text field is in a picture of GTK's default theme, as
 // x, y, width, height; none when there is none.
 std::optional<std::array<int, 4>> focusedField(const Picture& picture) {
@@ -422,6 +474,75 @@ std::optional<std::array<int, 4>> focusedField(const Picture& picture) {
   });
   if (!field || (*field)[2] < 40 || (*field)[3] < 10) return std::nullopt;
   return field;
+}
+
+// What zenity's entry, a GTK application, prints once the phone typed text into it and Enter
+// closed it; none when it printed nothing.
+std::optional<std::string> typedIntoAnEntry(std::uint16_t port, const std::string& text) {
+  // The screen without the entry of a call before, which may still be going.
+  StreamReader viewer(port);
+  auto before = viewer.next();
+  for (int pictures = 0; pictures < 10 && before && focusedField(*before); ++pictures) before = viewer.next();
+  EXPECT_TRUE(before && !focusedField(*before));
+  // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
+  RecordedChild entry({"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
+  EXPECT_TRUE(entry.started());
+  // A new window takes the keyboard as it shows, and its field shows that it has it.
+  auto picture = viewer.next();
+  for (int pictures = 0; pictures < 100 && picture && !focusedField(*picture); ++pictures) picture = viewer.next();
+  EXPECT_TRUE(picture && focusedField(*picture)) << "zenity's entry never showed";
+  TlsClient phone(port);
+  for (const auto& command : {nlohmann::json{{"t", "text"}, {"s", text}}, nlohmann::json{{"t", "key"}, {"k", "enter"}}}) {
+    auto answer = phone.request("POST", "/input", {{"Authorization", "Bearer " + token}}, command.dump());
+    EXPECT_TRUE(answer && answer->status == 204);
+  }
+  auto printed = entry.waitForLine([](const std::string&) { return true; });
+  if (!printed) return std::nullopt;
+  return entry.lines()[*printed];
+}
+
+// The characters that the US layout of the headless session lacks come by the clipboard, in
+// their place among the typed ones.
+TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  const std::string text = "Caf\u00e9 \u20ac5 \u4e2d\u6587 e\u0301 \U0001F44D\U0001F3FD \U0001F600!";
+  EXPECT_EQ(typedIntoAnEntry(port, text), text);
+}
+
+// The paste borrows the clipboard of the person at the computer: afterwards it holds what they
+// had copied again, of whatever type, or nothing where they had nothing, and never the text typed
+// (a password, say). Their copy may still be their program's, or the compositor's own once that
+// program quit.
+TEST_F(GnomeSession, ThePastedTextLeavesThePersonsClipboardAsItWas) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  const std::string text = "text/plain;charset=utf-8";
+  const struct {
+    const char* name;
+    std::string type;
+    std::optional<std::string> copied;
+    bool programQuits;
+  } cases[] = {
+      {"text copied by a program", text, "the person's own words \u00e0 garder", false},
+      {"text copied by a program that quit", text, "copied, then the program quit", true},
+      {"a picture copied", "image/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+      {"nothing copied", text, std::nullopt, false},
+  };
+  LocalHand reader;
+  for (const auto& c : cases) {
+    std::optional<LocalHand> person(std::in_place);
+    if (c.copied) person->copy(c.type, *c.copied);
+    else person->clear();
+    ASSERT_EQ(reader.pasted(c.type), c.copied) << c.name << ": the clipboard before";
+    if (c.programQuits) {
+      person.reset();
+      ASSERT_EQ(reader.pasted(c.type), c.copied) << c.name << ": the clipboard once the program quit";
+    }
+
+    const std::string password = "s\u00e9same \u00f6ffne dich";
+    EXPECT_EQ(typedIntoAnEntry(port, password), password) << c.name;
+    EXPECT_EQ(reader.pasted(c.type), c.copied) << c.name;
+    EXPECT_NE(reader.pasted(text), "\u00f6") << c.name << ": the last character pasted is still offered";
+  }
 }
 
 // The application counts the clicks by their timing: one puts the caret into the first word of

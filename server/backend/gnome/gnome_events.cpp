@@ -52,7 +52,8 @@ void GnomeEvents::key(std::uint16_t code, bool down, KeyFlags flags) {
 // ASCII's letters, digits and punctuation are on the keys of every Latin layout, where the
 // compositor picks the key and the level (Shift, AltGr) of each keysym. Anything else may be on
 // no key, and the compositor drops such a keysym without a word: it is pasted instead, which
-// reaches applications whose paste shortcut is Control+V.
+// reaches applications whose paste shortcut is Control+V; the person's own clipboard is given
+// back once the paste is in.
 void GnomeEvents::text(std::u16string_view units) {
   auto characters = scalars(units);
   auto onEveryLayout = [](char32_t scalar) { return scalar < 0x80; };
@@ -62,6 +63,7 @@ void GnomeEvents::text(std::u16string_view units) {
     input_->keysym(XKB_KEY_v, false);
     input_->keysym(XKB_KEY_Control_L, false);
     input_->awaitTaken();
+    input_->giveBack();
     return;
   }
   for (char32_t scalar : characters) {

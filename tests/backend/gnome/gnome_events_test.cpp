@@ -92,11 +92,11 @@ const Case cases[] = {
      {"keysym 61 down", "keysym 61 up", "keysym 7e down", "keysym 7e up", "keysym ff09 down", "keysym ff09 up",
       "keysym ffff down", "keysym ffff up"}},
     {"TextOffTheLayoutIsPasted", [](Events& e) { e.text(u"é"); },
-     {"offer é", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up", "await taken"}},
+     {"offer é", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up", "await taken", "give back"}},
     {"ACharacterOfManyScalarsIsPastedWhole", [](Events& e) { e.text(u"e\u0301"), e.text(u"\U0001F44D\U0001F3FD"); },
      {"offer e\u0301", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up", "await taken",
-      "offer \U0001F44D\U0001F3FD", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up",
-      "await taken"}},
+      "give back", "offer \U0001F44D\U0001F3FD", "keysym ffe3 down", "keysym 76 down", "keysym 76 up", "keysym ffe3 up",
+      "await taken", "give back"}},
     {"WakeIsAMotionByNothing", [](Events& e) { e.wake(); }, {"nudge"}},
 };
 
