@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -21,6 +22,7 @@
 
 #include "base/crypto.h"
 #include "base/status_line.h"
+#include "server/backend/gnome/idle_inhibit.h"
 #include "tests/support/recorded_child.h"
 #include "tests/system/harness.h"
 
@@ -211,6 +213,95 @@ class LocalHand {
   std::string copied_;
 };
 
+// A stand-in for GNOME's session manager on the session bus, which headless mutter runs
+// without: it answers Inhibit and Uninhibit, and notes them and each caller that leaves the bus,
+// as the real one, which drops the inhibits of a caller that left.
+class StandInSessionManager {
+ public:
+  struct Inhibit {
+    std::string caller;
+    std::string app;
+    std::string reason;
+    std::uint32_t flags;
+    std::uint32_t cookie;
+  };
+
+  StandInSessionManager() : bus_(sdbus::createSessionBusConnection(name)) {
+    object_ = sdbus::createObject(*bus_, "/org/gnome/SessionManager");
+    object_->registerMethod("Inhibit")
+        .onInterface(name)
+        .implementedAs([this](const std::string& app, std::uint32_t, const std::string& reason, std::uint32_t flags) {
+          std::lock_guard lock(mutex_);
+          auto cookie = nextCookie_++;
+          inhibits_.push_back({object_->getCurrentlyProcessedMessage()->getSender(), app, reason, flags, cookie});
+          changed_.notify_all();
+          return cookie;
+        });
+    object_->registerMethod("Uninhibit").onInterface(name).implementedAs([this](std::uint32_t cookie) {
+      std::lock_guard lock(mutex_);
+      uninhibits_.push_back(cookie);
+      changed_.notify_all();
+    });
+    object_->finishRegistration();
+    busDaemon_ = sdbus::createProxy(*bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    busDaemon_->uponSignal("NameOwnerChanged")
+        .onInterface("org.freedesktop.DBus")
+        .call([this](const std::string& left, const std::string&, const std::string& owner) {
+          if (!owner.empty()) return;
+          std::lock_guard lock(mutex_);
+          gone_.push_back(left);
+          changed_.notify_all();
+        });
+    busDaemon_->finishRegistration();
+    bus_->enterEventLoopAsync();
+  }
+  // The name is let go of before the connection closes, which the bus learns of only later: a
+  // stand-in that comes next may take it at once.
+  ~StandInSessionManager() {
+    bus_->leaveEventLoop();
+    bus_->releaseName(name);
+  }
+
+  /// The inhibits so far, once holds is true of them; none when it is not within 10 seconds.
+  std::optional<std::vector<Inhibit>> inhibits(const std::function<bool(const std::vector<Inhibit>&)>& holds) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 10s, [&] { return holds(inhibits_); })) return std::nullopt;
+    return inhibits_;
+  }
+  bool awaitUninhibit(std::uint32_t cookie) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return std::ranges::count(uninhibits_, cookie) > 0; });
+  }
+  bool awaitGone(const std::string& caller) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return std::ranges::count(gone_, caller) > 0; });
+  }
+
+  static constexpr const char* name = "org.gnome.SessionManager";
+
+ private:
+  std::unique_ptr<sdbus::IConnection> bus_;
+  std::unique_ptr<sdbus::IObject> object_;
+  std::unique_ptr<sdbus::IProxy> busDaemon_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Inhibit> inhibits_;
+  std::vector<std::uint32_t> uninhibits_;
+  std::vector<std::string> gone_;
+  std::uint32_t nextCookie_ = 41;
+};
+
+// Why the screensaver is not held off where no session manager runs.
+const std::string noSessionManager =
+    "GNOME's session manager is not on the session bus, so the screen may blank and lock while a phone watches it";
+
+// Idleness held off: the flag the session manager reads as "do not mark the session idle".
+constexpr std::uint32_t idleFlag = 8;
+
+bool oneIdleInhibit(const std::vector<StandInSessionManager::Inhibit>& inhibits) {
+  return inhibits.size() == 1 && inhibits[0].flags == idleFlag;
+}
+
 class GnomeSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -221,7 +312,7 @@ class GnomeSession : public ::testing::Test {
     // Nothing taken away from the session's environment: the server finds its desktop itself.
     server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},
                                                        .environment = {{"XDG_DATA_HOME", data.string()}},
-                                                       .unset = {}});
+                                                       .unset = unset});
     ASSERT_TRUE(server->waitUntilListening(port));
   }
 
@@ -232,6 +323,7 @@ class GnomeSession : public ::testing::Test {
   TempFolder home;
   std::uint16_t port = freePort();
   std::optional<ServerProcess> server;
+  std::vector<std::string> unset;  // of the session's environment; nothing unless a suite says
 };
 
 TEST_F(GnomeSession, TheServerStreamsTheMonitorWithWhatAClientDraws) {
@@ -666,6 +758,74 @@ TEST_F(GnomeSession, NoPictureSentWhileACodeShowsDiffersFromTheOneBefore) {
     if (picture->rgb != held->rgb) live = picture;
   }
   EXPECT_TRUE(live) << "the stream never came back to life after the pairing";
+}
+
+// The inhibit is asked for once, kept while the same session manager runs, asked for again from
+// one that came up since, and lifted at the end; without a session manager, the reason.
+TEST(GnomeIdleInhibit, IsHeldOnceBySessionManagerAndLiftedAtTheEnd) {
+  std::uint32_t lastCookie = 0;
+  std::optional<StandInSessionManager> manager;
+  {
+    IdleInhibit inhibit;
+    auto absent = inhibit.hold();
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(text(absent.error()), noSessionManager);
+
+    manager.emplace();
+    ASSERT_TRUE(inhibit.hold());
+    ASSERT_TRUE(inhibit.hold());
+    auto first = manager->inhibits(oneIdleInhibit);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)[0].app, "vistrelo");
+    EXPECT_FALSE((*first)[0].reason.empty());
+
+    manager.reset();
+    manager.emplace();
+    ASSERT_TRUE(inhibit.hold());
+    auto again = manager->inhibits(oneIdleInhibit);
+    ASSERT_TRUE(again);
+    lastCookie = (*again)[0].cookie;
+  }
+  EXPECT_TRUE(manager->awaitUninhibit(lastCookie));
+}
+
+// The server keeps the computer awake, as it does unless told otherwise; tests elsewhere let it sleep.
+class GnomeKeepAwake : public GnomeSession {
+ protected:
+  GnomeKeepAwake() { unset = {"VISTRELO_SLEEP"}; }
+};
+
+// Headless, no session manager runs: the server says so, once, and serves on; a session manager
+// that comes up later gets the inhibit at the next try.
+TEST_F(GnomeKeepAwake, WithoutASessionManagerTheServerSaysSoAndInhibitsWithOneThatComesLater) {
+  auto note = lines::keepAwakeUnavailable(noSessionManager);
+  ASSERT_TRUE(server->waitForLine(note));
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  StreamReader viewer(port);
+  EXPECT_TRUE(viewer.next());
+
+  StandInSessionManager manager;
+  EXPECT_TRUE(manager.inhibits(oneIdleInhibit)) << "no inhibit with the session manager that came";
+  auto said = server->lines();
+  EXPECT_EQ(std::ranges::count(said, note), 1);
+}
+
+// With GNOME's session manager, the server holds the session's idleness off for as long as it
+// runs: the inhibit is the server's own, and ends as its connection leaves the bus.
+class GnomeKeepAwakeManaged : public GnomeKeepAwake {
+ protected:
+  StandInSessionManager manager;  // before the server starts, as in a desktop's session
+};
+
+TEST_F(GnomeKeepAwakeManaged, TheServerInhibitsIdlenessUntilItEnds) {
+  auto held = manager.inhibits(oneIdleInhibit);
+  ASSERT_TRUE(held) << "the server asked for no idle inhibit";
+  server->signal(SIGTERM);
+  ASSERT_TRUE(server->wait());
+  EXPECT_TRUE(manager.awaitGone((*held)[0].caller));
+  auto said = server->lines();
+  EXPECT_EQ(std::ranges::count_if(said, [](const std::string& line) { return line.starts_with("NOTE: keep-awake"); }), 0)
+      << ::testing::PrintToString(said);
 }
 
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with
