@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/permissions.h"
+#include "base/result.h"
 #include "server/capture/screen.h"
 #include "server/input/events.h"
 
@@ -26,8 +27,9 @@ struct Backend {
   std::function<std::unique_ptr<Events>(asio::io_context& iq, EventsOptions options)> events;
   std::function<std::unique_ptr<PointerWatcher>()> pointerWatcher;
   std::function<Permissions()> permissions;
-  /// Holds the screensaver off; called again from time to time, for a display that came back.
-  std::function<void()> suspendScreensaver;
+  /// Holds the screensaver off, or says why it cannot; called again from time to time, for a
+  /// display or a session manager that came back.
+  std::function<Result<void>()> suspendScreensaver;
   std::function<void()> lockSession;
   std::function<bool()> lidClosed;
   /// Why the grab cannot leave the app's own windows out of the picture; empty where it can.

@@ -77,10 +77,13 @@ void guardOwnWindows(const Backend& backend, Server& server, Pairing& pairing, C
   pairing.codeShown = [&server, &capture](bool shown) { holdPictures(server, capture, shown); };
 }
 
-// The display may come, go and come back while the server runs.
-void holdScreensaverOff(Server& server, const Backend& backend) {
-  backend.suspendScreensaver();
-  server.after(screensaverCheckEvery, [&server, &backend] { holdScreensaverOff(server, backend); });
+// The display, or the session manager, may come, go and come back while the server runs. Why
+// the screensaver cannot be held off is said once, not again each time it is tried.
+void holdScreensaverOff(Server& server, const Backend& backend, const std::string& saidBefore = {}) {
+  auto held = backend.suspendScreensaver();
+  auto why = held ? std::string() : text(held.error());
+  if (!why.empty() && why != saidBefore) say(lines::keepAwakeUnavailable(why));
+  server.after(screensaverCheckEvery, [&server, &backend, why] { holdScreensaverOff(server, backend, why); });
 }
 
 // The way out once serving, for a stuck capture or a failed listener: the status line first,

@@ -3,12 +3,17 @@
 // scripts/gnome-session.sh, which provides the session.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +22,7 @@
 
 #include "base/crypto.h"
 #include "base/status_line.h"
+#include "server/backend/gnome/idle_inhibit.h"
 #include "tests/support/recorded_child.h"
 #include "tests/system/harness.h"
 
@@ -114,7 +120,8 @@ std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Pictur
 }
 
 // A second remote-desktop session of the compositor on a bus connection of its own: as far as
-// the server can tell, a person at the computer with a mouse.
+// the server can tell, a person at the computer with a mouse, and a program of theirs that copies
+// to the clipboard and pastes from it.
 class LocalHand {
  public:
   LocalHand() : bus_(sdbus::createSessionBusConnection()) {
@@ -122,18 +129,178 @@ class LocalHand {
     sdbus::ObjectPath path;
     manager->callMethod("CreateSession").onInterface("org.gnome.Mutter.RemoteDesktop").storeResultsTo(path);
     session_ = sdbus::createProxy(*bus_, "org.gnome.Mutter.RemoteDesktop", path);
-    session_->callMethod("Start").onInterface(interface);
+    session_->uponSignal("SelectionTransfer").onInterface(interface).call([this](const std::string&, std::uint32_t serial) {
+      transfer(serial);
+    });
+    session_->finishRegistration();
+    bus_->enterEventLoopAsync();
+    ask("Start");
+    ask("EnableClipboard", Properties{});
+  }
+  ~LocalHand() { bus_->leaveEventLoop(); }
+
+  void moveBy(double dx, double dy) { ask("NotifyPointerMotionRelative", dx, dy); }
+
+  /// Copies bytes of one type to the clipboard, served by this session until another program
+  /// copies.
+  void copy(const std::string& type, std::string bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      copied_ = std::move(bytes);
+    }
+    ASSERT_TRUE(ask("SetSelection", Properties{{"mime-types", sdbus::Variant(std::vector<std::string>{type})}}));
   }
 
-  void moveBy(double dx, double dy) {
-    session_->callMethod("NotifyPointerMotionRelative").onInterface(interface).withArguments(dx, dy);
+  /// Leaves nothing on the clipboard: the compositor drops its copy of the text before once
+  /// something without text is copied, and offers nothing once that owner lets go.
+  void clear() {
+    std::vector<std::string> noText{"application/x-nothing"};
+    ASSERT_TRUE(ask("SetSelection", Properties{{"mime-types", sdbus::Variant(noText)}}));
+    ASSERT_TRUE(ask("SetSelection", Properties{}));
+  }
+
+  /// What the clipboard holds of a type, as a paste would get it; none when nothing is offered.
+  std::optional<std::string> pasted(const std::string& type) {
+    auto pipe = std::make_shared<std::promise<std::optional<sdbus::UnixFd>>>();
+    auto answered = pipe->get_future();
+    session_->callMethodAsync("SelectionRead").onInterface(interface).withArguments(type).uponReplyInvoke(
+        [pipe](const sdbus::Error* error, sdbus::UnixFd fd) { pipe->set_value(error ? std::nullopt : std::optional(fd)); });
+    if (answered.wait_for(5s) != std::future_status::ready) return std::nullopt;
+    auto fd = answered.get();
+    if (!fd) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      pollfd readable{.fd = fd->get(), .events = POLLIN, .revents = 0};
+      if (::poll(&readable, 1, 5000) <= 0) return std::nullopt;
+      auto got = ::read(fd->get(), buffer, sizeof buffer);
+      if (got < 0 && errno == EAGAIN) continue;
+      if (got <= 0) return got == 0 ? std::optional(text) : std::nullopt;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
   }
 
  private:
+  using Properties = std::map<std::string, sdbus::Variant>;
   static constexpr const char* interface = "org.gnome.Mutter.RemoteDesktop.Session";
+
+  // Calls a method of the session and waits for the answer, read on the bus thread, which alone
+  // reads the connection; whether it was taken.
+  template <typename... Arguments>
+  bool ask(const char* method, Arguments... arguments) {
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto answered = answer->get_future();
+    session_->callMethodAsync(method).onInterface(interface).withArguments(arguments...).uponReplyInvoke(
+        [answer](const sdbus::Error* error) { answer->set_value(!error); });
+    return answered.wait_for(5s) == std::future_status::ready && answered.get();
+  }
+
+  void transfer(std::uint32_t serial) {
+    std::string text;
+    {
+      std::lock_guard lock(mutex_);
+      text = copied_;
+    }
+    sdbus::UnixFd pipe;
+    session_->callMethod("SelectionWrite").onInterface(interface).withArguments(serial).storeResultsTo(pipe);
+    bool written = ::write(pipe.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    session_->callMethod("SelectionWriteDone").onInterface(interface).withArguments(serial, written).dontExpectReply();
+  }
+
   std::unique_ptr<sdbus::IConnection> bus_;
   std::unique_ptr<sdbus::IProxy> session_;
+  std::mutex mutex_;
+  std::string copied_;
 };
+
+// A stand-in for GNOME's session manager on the session bus, which headless mutter runs
+// without: it answers Inhibit and Uninhibit, and notes them and each caller that leaves the bus,
+// as the real one, which drops the inhibits of a caller that left.
+class StandInSessionManager {
+ public:
+  struct Inhibit {
+    std::string caller;
+    std::string app;
+    std::string reason;
+    std::uint32_t flags;
+    std::uint32_t cookie;
+  };
+
+  StandInSessionManager() : bus_(sdbus::createSessionBusConnection(name)) {
+    object_ = sdbus::createObject(*bus_, "/org/gnome/SessionManager");
+    object_->registerMethod("Inhibit")
+        .onInterface(name)
+        .implementedAs([this](const std::string& app, std::uint32_t, const std::string& reason, std::uint32_t flags) {
+          std::lock_guard lock(mutex_);
+          auto cookie = nextCookie_++;
+          inhibits_.push_back({object_->getCurrentlyProcessedMessage()->getSender(), app, reason, flags, cookie});
+          changed_.notify_all();
+          return cookie;
+        });
+    object_->registerMethod("Uninhibit").onInterface(name).implementedAs([this](std::uint32_t cookie) {
+      std::lock_guard lock(mutex_);
+      uninhibits_.push_back(cookie);
+      changed_.notify_all();
+    });
+    object_->finishRegistration();
+    busDaemon_ = sdbus::createProxy(*bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    busDaemon_->uponSignal("NameOwnerChanged")
+        .onInterface("org.freedesktop.DBus")
+        .call([this](const std::string& left, const std::string&, const std::string& owner) {
+          if (!owner.empty()) return;
+          std::lock_guard lock(mutex_);
+          gone_.push_back(left);
+          changed_.notify_all();
+        });
+    busDaemon_->finishRegistration();
+    bus_->enterEventLoopAsync();
+  }
+  // The name is let go of before the connection closes, which the bus learns of only later: a
+  // stand-in that comes next may take it at once.
+  ~StandInSessionManager() {
+    bus_->leaveEventLoop();
+    bus_->releaseName(name);
+  }
+
+  /// The inhibits so far, once holds is true of them; none when it is not within 10 seconds.
+  std::optional<std::vector<Inhibit>> inhibits(const std::function<bool(const std::vector<Inhibit>&)>& holds) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 10s, [&] { return holds(inhibits_); })) return std::nullopt;
+    return inhibits_;
+  }
+  bool awaitUninhibit(std::uint32_t cookie) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return std::ranges::count(uninhibits_, cookie) > 0; });
+  }
+  bool awaitGone(const std::string& caller) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return std::ranges::count(gone_, caller) > 0; });
+  }
+
+  static constexpr const char* name = "org.gnome.SessionManager";
+
+ private:
+  std::unique_ptr<sdbus::IConnection> bus_;
+  std::unique_ptr<sdbus::IObject> object_;
+  std::unique_ptr<sdbus::IProxy> busDaemon_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Inhibit> inhibits_;
+  std::vector<std::uint32_t> uninhibits_;
+  std::vector<std::string> gone_;
+  std::uint32_t nextCookie_ = 41;
+};
+
+// Why the screensaver is not held off where no session manager runs.
+const std::string noSessionManager =
+    "GNOME's session manager is not on the session bus, so the screen may blank and lock while a phone watches it";
+
+// Idleness held off: the flag the session manager reads as "do not mark the session idle".
+constexpr std::uint32_t idleFlag = 8;
+
+bool oneIdleInhibit(const std::vector<StandInSessionManager::Inhibit>& inhibits) {
+  return inhibits.size() == 1 && inhibits[0].flags == idleFlag;
+}
 
 class GnomeSession : public ::testing::Test {
  protected:
@@ -145,7 +312,7 @@ class GnomeSession : public ::testing::Test {
     // Nothing taken away from the session's environment: the server finds its desktop itself.
     server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},
                                                        .environment = {{"XDG_DATA_HOME", data.string()}},
-                                                       .unset = {}});
+                                                       .unset = unset});
     ASSERT_TRUE(server->waitUntilListening(port));
   }
 
@@ -156,6 +323,7 @@ class GnomeSession : public ::testing::Test {
   TempFolder home;
   std::uint16_t port = freePort();
   std::optional<ServerProcess> server;
+  std::vector<std::string> unset;  // of the session's environment; nothing unless a suite says
 };
 
 TEST_F(GnomeSession, TheServerStreamsTheMonitorWithWhatAClientDraws) {
@@ -390,44 +558,86 @@ TEST_F(GnomeSession, ALaterViewerSeesTheLastChangeThoughThePointerMovedSince) {
   EXPECT_TRUE(gone) << "the window that closed is still there";
 }
 
-// zenity's entry, a GTK application, on the screen and holding the keyboard; it prints its text
-// once Enter closes it.
-class GnomeEntry : public GnomeSession {
- protected:
-  void SetUp() override {
-    GnomeSession::SetUp();
-    ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
-    StreamReader viewer(port);
-    auto before = viewer.next();
-    ASSERT_TRUE(before);
-    // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
-    entry.emplace(std::vector<std::string>{"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
-    ASSERT_TRUE(entry->started());
-    // A new window takes the keyboard as it shows.
-    ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
-  }
+// Where the blue outline of the focused text field is in a picture of GTK's default theme, as
+// x, y, width, height; none when there is none.
+std::optional<std::array<int, 4>> focusedField(const Picture& picture) {
+  auto field = around(picture, [](const unsigned char* rgb, int, int) {
+    return rgb[2] > 180 && rgb[2] - rgb[0] > 100 && rgb[1] >= 100 && rgb[1] <= 170;
+  });
+  if (!field || (*field)[2] < 40 || (*field)[3] < 10) return std::nullopt;
+  return field;
+}
 
-  // What the entry prints after the phone's commands and Enter; why not when a command failed
-  // or the entry printed nothing.
-  std::string typed(std::vector<nlohmann::json> commands) {
-    TlsClient phone(port);
-    commands.push_back({{"t", "key"}, {"k", "enter"}});
-    for (const auto& command : commands) {
-      auto answer = post(phone, command);
-      if (!answer || answer->status != 204) return "refused: " + command.dump();
-    }
-    auto printed = entry->waitForLine([](const std::string&) { return true; });
-    return printed ? entry->lines()[*printed] : "zenity printed nothing";
-  }
+nlohmann::json textCommand(const std::string& text) { return {{"t", "text"}, {"s", text}}; }
 
-  std::optional<RecordedChild> entry;
-};
+// What zenity's entry, a GTK application, prints once the phone's commands went to it and Enter
+// closed it; none when it printed nothing.
+std::optional<std::string> typedIntoAnEntry(std::uint16_t port, std::vector<nlohmann::json> commands) {
+  // The screen without the entry of a call before, which may still be going.
+  StreamReader viewer(port);
+  auto before = viewer.next();
+  for (int pictures = 0; pictures < 10 && before && focusedField(*before); ++pictures) before = viewer.next();
+  EXPECT_TRUE(before && !focusedField(*before));
+  // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
+  RecordedChild entry({"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
+  EXPECT_TRUE(entry.started());
+  // A new window takes the keyboard as it shows, and its field shows that it has it.
+  auto picture = viewer.next();
+  for (int pictures = 0; pictures < 100 && picture && !focusedField(*picture); ++pictures) picture = viewer.next();
+  EXPECT_TRUE(picture && focusedField(*picture)) << "zenity's entry never showed";
+  TlsClient phone(port);
+  commands.push_back({{"t", "key"}, {"k", "enter"}});
+  for (const auto& command : commands) {
+    auto answer = phone.request("POST", "/input", {{"Authorization", "Bearer " + token}}, command.dump());
+    EXPECT_TRUE(answer && answer->status == 204) << command.dump();
+  }
+  auto printed = entry.waitForLine([](const std::string&) { return true; });
+  if (!printed) return std::nullopt;
+  return entry.lines()[*printed];
+}
 
 // The characters that the US layout of the headless session lacks come by the clipboard, in
 // their place among the typed ones.
-TEST_F(GnomeEntry, TextOffTheLayoutIsPastedIntoAnApplication) {
+TEST_F(GnomeSession, TextOffTheLayoutIsPastedIntoAnApplication) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
   const std::string text = "Caf\u00e9 \u20ac5 \u4e2d\u6587 e\u0301 \U0001F44D\U0001F3FD \U0001F600!";
-  EXPECT_EQ(typed({{{"t", "text"}, {"s", text}}}), text);
+  EXPECT_EQ(typedIntoAnEntry(port, {textCommand(text)}), text);
+}
+
+// The paste borrows the clipboard of the person at the computer: afterwards it holds what they
+// had copied again, of whatever type, or nothing where they had nothing, and never the text typed
+// (a password, say). Their copy may still be their program's, or the compositor's own once that
+// program quit.
+TEST_F(GnomeSession, ThePastedTextLeavesThePersonsClipboardAsItWas) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  const std::string text = "text/plain;charset=utf-8";
+  const struct {
+    const char* name;
+    std::string type;
+    std::optional<std::string> copied;
+    bool programQuits;
+  } cases[] = {
+      {"text copied by a program", text, "the person's own words \u00e0 garder", false},
+      {"text copied by a program that quit", text, "copied, then the program quit", true},
+      {"a picture copied", "image/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+      {"nothing copied", text, std::nullopt, false},
+  };
+  LocalHand reader;
+  for (const auto& c : cases) {
+    std::optional<LocalHand> person(std::in_place);
+    if (c.copied) person->copy(c.type, *c.copied);
+    else person->clear();
+    ASSERT_EQ(reader.pasted(c.type), c.copied) << c.name << ": the clipboard before";
+    if (c.programQuits) {
+      person.reset();
+      ASSERT_EQ(reader.pasted(c.type), c.copied) << c.name << ": the clipboard once the program quit";
+    }
+
+    const std::string password = "s\u00e9same \u00f6ffne dich";
+    EXPECT_EQ(typedIntoAnEntry(port, {textCommand(password)}), password) << c.name;
+    EXPECT_EQ(reader.pasted(c.type), c.copied) << c.name;
+    EXPECT_NE(reader.pasted(text), "\u00f6") << c.name << ": the last character pasted is still offered";
+  }
 }
 
 // What the phone sends in a session on another layout (scripts/gnome-session.sh --layout), and
@@ -437,8 +647,6 @@ struct LayoutCase {
   std::vector<nlohmann::json> commands;
   std::string entered;
 };
-
-nlohmann::json textCommand(const std::string& text) { return {{"t", "text"}, {"s", text}}; }
 
 const LayoutCase layoutCases[] = {
     // German: Z and Y swapped against the US layout, shifted digits that give other characters
@@ -458,31 +666,22 @@ const LayoutCase layoutCases[] = {
      "\u041f\u0440\u0438\u0432\u0435\u0442, ok 1."},
 };
 
-class GnomeLayout : public GnomeEntry {
+class GnomeLayout : public GnomeSession {
  protected:
   void SetUp() override {
     const char* layout = std::getenv("VISTRELO_KEYBOARD_LAYOUT");
     auto found = std::ranges::find_if(layoutCases, [layout](const auto& c) { return layout && c.layout == std::string(layout); });
     if (found == std::end(layoutCases)) GTEST_SKIP() << "needs a session on one of the layouts of layoutCases";
     layoutCase = &*found;
-    GnomeEntry::SetUp();
+    GnomeSession::SetUp();
+    ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
   }
 
   const LayoutCase* layoutCase = nullptr;
 };
 
 TEST_F(GnomeLayout, EachCharacterArrivesAsItself) {
-  EXPECT_EQ(typed(layoutCase->commands), layoutCase->entered) << layoutCase->layout;
-}
-
-// Where the blue outline of the focused text field is in a picture of GTK's default theme, as
-// x, y, width, height; none when there is none.
-std::optional<std::array<int, 4>> focusedField(const Picture& picture) {
-  auto field = around(picture, [](const unsigned char* rgb, int, int) {
-    return rgb[2] > 180 && rgb[2] - rgb[0] > 100 && rgb[1] >= 100 && rgb[1] <= 170;
-  });
-  if (!field || (*field)[2] < 40 || (*field)[3] < 10) return std::nullopt;
-  return field;
+  EXPECT_EQ(typedIntoAnEntry(port, layoutCase->commands), layoutCase->entered) << layoutCase->layout;
 }
 
 // The application counts the clicks by their timing: one puts the caret into the first word of
@@ -606,6 +805,74 @@ TEST_F(GnomeSession, NoPictureSentWhileACodeShowsDiffersFromTheOneBefore) {
     if (picture->rgb != held->rgb) live = picture;
   }
   EXPECT_TRUE(live) << "the stream never came back to life after the pairing";
+}
+
+// The inhibit is asked for once, kept while the same session manager runs, asked for again from
+// one that came up since, and lifted at the end; without a session manager, the reason.
+TEST(GnomeIdleInhibit, IsHeldOnceBySessionManagerAndLiftedAtTheEnd) {
+  std::uint32_t lastCookie = 0;
+  std::optional<StandInSessionManager> manager;
+  {
+    IdleInhibit inhibit;
+    auto absent = inhibit.hold();
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(text(absent.error()), noSessionManager);
+
+    manager.emplace();
+    ASSERT_TRUE(inhibit.hold());
+    ASSERT_TRUE(inhibit.hold());
+    auto first = manager->inhibits(oneIdleInhibit);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)[0].app, "vistrelo");
+    EXPECT_FALSE((*first)[0].reason.empty());
+
+    manager.reset();
+    manager.emplace();
+    ASSERT_TRUE(inhibit.hold());
+    auto again = manager->inhibits(oneIdleInhibit);
+    ASSERT_TRUE(again);
+    lastCookie = (*again)[0].cookie;
+  }
+  EXPECT_TRUE(manager->awaitUninhibit(lastCookie));
+}
+
+// The server keeps the computer awake, as it does unless told otherwise; tests elsewhere let it sleep.
+class GnomeKeepAwake : public GnomeSession {
+ protected:
+  GnomeKeepAwake() { unset = {"VISTRELO_SLEEP"}; }
+};
+
+// Headless, no session manager runs: the server says so, once, and serves on; a session manager
+// that comes up later gets the inhibit at the next try.
+TEST_F(GnomeKeepAwake, WithoutASessionManagerTheServerSaysSoAndInhibitsWithOneThatComesLater) {
+  auto note = lines::keepAwakeUnavailable(noSessionManager);
+  ASSERT_TRUE(server->waitForLine(note));
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  StreamReader viewer(port);
+  EXPECT_TRUE(viewer.next());
+
+  StandInSessionManager manager;
+  EXPECT_TRUE(manager.inhibits(oneIdleInhibit)) << "no inhibit with the session manager that came";
+  auto said = server->lines();
+  EXPECT_EQ(std::ranges::count(said, note), 1);
+}
+
+// With GNOME's session manager, the server holds the session's idleness off for as long as it
+// runs: the inhibit is the server's own, and ends as its connection leaves the bus.
+class GnomeKeepAwakeManaged : public GnomeKeepAwake {
+ protected:
+  StandInSessionManager manager;  // before the server starts, as in a desktop's session
+};
+
+TEST_F(GnomeKeepAwakeManaged, TheServerInhibitsIdlenessUntilItEnds) {
+  auto held = manager.inhibits(oneIdleInhibit);
+  ASSERT_TRUE(held) << "the server asked for no idle inhibit";
+  server->signal(SIGTERM);
+  ASSERT_TRUE(server->wait());
+  EXPECT_TRUE(manager.awaitGone((*held)[0].caller));
+  auto said = server->lines();
+  EXPECT_EQ(std::ranges::count_if(said, [](const std::string& line) { return line.starts_with("NOTE: keep-awake"); }), 0)
+      << ::testing::PrintToString(said);
 }
 
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with

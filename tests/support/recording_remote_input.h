@@ -31,6 +31,7 @@ class RecordingRemoteInput final : public RemoteInput {
     return clipboard;
   }
   void awaitTaken() override { note("await taken"); }
+  void giveBack() override { note("give back"); }
   std::optional<Point> seenPointer() const override { return seen; }
   bool closed() const override { return ended; }
 

@@ -2,6 +2,7 @@
 
 #include "server/backend/gnome/compositor.h"
 #include "server/backend/gnome/gnome_events.h"
+#include "server/backend/gnome/idle_inhibit.h"
 #include "server/backend/gnome/pipewire_screen.h"
 #include "server/backend/gnome/wayland_keymap.h"
 #include "base/gnome/compositor_rights.h"
@@ -37,6 +38,7 @@ class GnomeDisplays final : public DisplayControl {
 
 Backend gnomeBackend() {
   auto sessions = std::make_shared<SharedSession>();
+  auto inhibit = std::make_shared<IdleInhibit>();
   return {
       .screen = [sessions] { return makePipeWireScreen(sessions); },
       .displays = [] { return std::make_unique<GnomeDisplays>(); },
@@ -54,7 +56,7 @@ Backend gnomeBackend() {
       },
       .pointerWatcher = [sessions] { return std::make_unique<GnomeWatcher>(sessions); },
       .permissions = compositorPermissions,
-      .suspendScreensaver = [] {},
+      .suspendScreensaver = [inhibit] { return inhibit->hold(); },
       .lockSession = [] { lockSession(); },
       .lidClosed = [] { return lidClosed(); },
       .showsOwnWindows = "GNOME's screen cast shows every window, so a curtain would cover the phone's picture too",

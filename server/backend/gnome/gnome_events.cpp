@@ -109,12 +109,14 @@ GnomeEvents::Strokes GnomeEvents::keyStrokes(Keysym keysym, const std::vector<Ke
   return joined(std::move(strokes), strokesOf(keysym));
 }
 
-// Control+V, which GTK applications take for paste and terminals (Control+Shift+V) do not.
+// Control+V, which GTK applications take for paste and terminals (Control+Shift+V) do not. The
+// person's own clipboard is given back once the paste is in.
 void GnomeEvents::paste() {
   auto strokes = keyStrokes(XKB_KEY_v, {XKB_KEY_Control_L});
   send(strokes, true);
   send(strokes, false);
   input_->awaitTaken();
+  input_->giveBack();
 }
 
 // Each character goes by the key that types it whichever layout is current. A character that

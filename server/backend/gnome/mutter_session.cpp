@@ -2,6 +2,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,13 @@ constexpr std::uint32_t cursorAsMetadata = 2;
 constexpr std::uint32_t shiftKeysym = 0xffe1;
 // The names applications ask for plain text by: Wayland's, and X11's for XWayland clients.
 const std::vector<std::string> textTypes{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"};
+// A type that no application asks for, offered for a moment to make the compositor drop its
+// copy of the pasted text (below).
+constexpr const char* nothingType = "application/x-vistrelo-nothing";
+// How long reading what the person copied may take in all before a paste, and how much of it
+// is kept: an owner that does not answer in time, or offers more, has those types left out.
+constexpr auto clipboardReadTimeout = std::chrono::seconds(2);
+constexpr std::size_t clipboardKeptLimit = 64 << 20;
 // How long a paste may take to ask for the text. An application without the shortcut never asks,
 // and each such character costs this long; a shorter wait gave a slow application's paste the
 // next character's text on a busy machine.
@@ -49,6 +57,37 @@ Rect streamArea(const Properties& parameters) {
     area.width = std::get<0>(wh), area.height = std::get<1>(wh);
   }
   return area;
+}
+
+// Reads a pipe to its end; none when it takes past the deadline or holds more than
+// clipboardKeptLimit bytes.
+std::optional<std::string> readAll(int fd, std::chrono::steady_clock::time_point deadline) {
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+    int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    auto got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > clipboardKeptLimit) return std::nullopt;
+  }
+}
+
+// The types of a clipboard owner as the compositor's SelectionOwnerChanged gives them: mutter
+// wraps the list in a structure, which a later version may mend.
+std::vector<std::string> ownerTypes(const sdbus::Variant& types) {
+  if (types.containsValueOfType<std::vector<std::string>>()) return types.get<std::vector<std::string>>();
+  if (types.containsValueOfType<sdbus::Struct<std::vector<std::string>>>()) {
+    return std::get<0>(types.get<sdbus::Struct<std::vector<std::string>>>());
+  }
+  return {};
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -96,7 +135,10 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   });
   remoteDesktop_->uponSignal("SelectionTransfer")
       .onInterface(remoteSessionInterface)
-      .call([this](const std::string&, std::uint32_t serial) { transfer(serial); });
+      .call([this](const std::string& type, std::uint32_t serial) { transfer(type, serial); });
+  remoteDesktop_->uponSignal("SelectionOwnerChanged")
+      .onInterface(remoteSessionInterface)
+      .call([this](const Properties& owner) { ownerChanged(owner); });
   remoteDesktop_->finishRegistration();
   auto id = busProperty(*remoteDesktop_, remoteSessionInterface, "SessionId").get<std::string>();
 
@@ -145,6 +187,7 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   keysym(shiftKeysym, false);
   nudge();
   // Characters that are on no key of the layout are pasted through the session's own clipboard.
+  // The compositor answers with the clipboard's owner of now, if any, before it says yes.
   clipboard_ = !call("EnableClipboard", Properties{});
   return {};
 }
@@ -255,14 +298,80 @@ void MutterSession::axisDiscrete(std::uint32_t axis, int steps) { notify("Notify
 void MutterSession::keysym(std::uint32_t keysym, bool down) { notify("NotifyKeyboardKeysym", keysym, down); }
 void MutterSession::keycode(std::uint32_t code, bool down) { notify("NotifyKeyboardKeycode", code, down); }
 
+// What the person copied is read while it is still theirs: once the session owns the clipboard,
+// their program has lost it.
 bool MutterSession::offer(std::string text) {
   if (!clipboard_) return false;
+  std::vector<std::string> unread;
   {
     std::lock_guard lock(offerMutex_);
-    offered_ = std::move(text);
+    unread = persons_.unread();
+  }
+  if (!unread.empty()) {
+    auto content = readClipboard(unread);
+    std::lock_guard lock(offerMutex_);
+    persons_.read(std::move(content));
+  }
+  {
+    std::lock_guard lock(offerMutex_);
+    offered_.clear();
+    for (const auto& type : textTypes) offered_.emplace_back(type, text);
     takes_ = 0;
   }
   return !call("SetSelection", Properties{{"mime-types", sdbus::Variant(textTypes)}});
+}
+
+void MutterSession::giveBack() {
+  if (!clipboard_) return;
+  ClipboardContent kept;
+  {
+    std::lock_guard lock(offerMutex_);
+    kept = persons_.kept();
+    offered_ = kept;
+  }
+  // A refusal leaves the pasted text offered only when the session has ended, and with it our
+  // offer.
+  if (!kept.empty()) {
+    (void)call("SetSelection", Properties{{"mime-types", sdbus::Variant(typesOf(kept))}});
+    return;
+  }
+  // The compositor keeps a copy of any text on the clipboard and offers it once the owner lets
+  // go: an offer without text makes it drop its copy of the pasted text, and letting go then
+  // leaves the clipboard empty.
+  (void)call("SetSelection", Properties{{"mime-types", sdbus::Variant(std::vector<std::string>{nothingType})}});
+  (void)call("SetSelection", Properties{});
+}
+
+ClipboardContent MutterSession::readClipboard(const std::vector<std::string>& types) {
+  ClipboardContent content;
+  auto deadline = std::chrono::steady_clock::now() + clipboardReadTimeout;
+  for (const auto& type : types) {
+    if (auto bytes = readType(type, deadline)) content.emplace_back(type, std::move(*bytes));
+  }
+  return content;
+}
+
+// The compositor answers with a pipe that the owner's bytes come through; the reply is read on
+// the bus thread, as call's are.
+std::optional<std::string> MutterSession::readType(const std::string& type, std::chrono::steady_clock::time_point deadline) {
+  if (closed_) return std::nullopt;
+  auto answer = std::make_shared<std::promise<std::optional<sdbus::UnixFd>>>();
+  auto answered = answer->get_future();
+  try {
+    remoteDesktop_->callMethodAsync("SelectionRead")
+        .onInterface(remoteSessionInterface)
+        .withTimeout(busCallTimeout)
+        .withArguments(type)
+        .uponReplyInvoke([answer](const sdbus::Error* error, sdbus::UnixFd pipe) {
+          answer->set_value(error ? std::nullopt : std::optional(std::move(pipe)));
+        });
+  } catch (const sdbus::Error&) {
+    return std::nullopt;
+  }
+  if (answered.wait_until(deadline) != std::future_status::ready) return std::nullopt;
+  auto pipe = answered.get();
+  if (!pipe) return std::nullopt;
+  return readAll(pipe->get(), deadline);
 }
 
 void MutterSession::awaitTaken() {
@@ -273,15 +382,16 @@ void MutterSession::awaitTaken() {
   }
 }
 
-// An application asked for the clipboard: the compositor gives a pipe to write the text into,
-// on the bus thread, since the application waits for it before it goes on.
-void MutterSession::transfer(std::uint32_t serial) {
-  std::string text;
+// An application asked for the clipboard: the compositor gives a pipe to write the type's bytes
+// into, on the bus thread, since the application waits for it before it goes on.
+void MutterSession::transfer(const std::string& type, std::uint32_t serial) {
+  std::string bytes;
+  bool offered = false;
   {
     std::lock_guard lock(offerMutex_);
-    text = offered_;
+    if (auto found = bytesOf(offered_, type)) bytes = *found, offered = true;
   }
-  bool written = false;
+  bool piped = false, written = false;
   try {
     sdbus::UnixFd pipe;
     remoteDesktop_->callMethod("SelectionWrite")
@@ -289,18 +399,29 @@ void MutterSession::transfer(std::uint32_t serial) {
         .withTimeout(busCallTimeout)
         .withArguments(serial)
         .storeResultsTo(pipe);
-    written = writeAll(pipe.get(), text);
+    piped = true;
+    written = offered && writeAll(pipe.get(), bytes);
   } catch (const sdbus::Error&) {
-    // The application gave up first; it gets nothing.
+    // The application gave up first, or the request was for an offer made before: nothing to give.
   }
   try {
     remoteDesktop_->callMethod("SelectionWriteDone").onInterface(remoteSessionInterface).withArguments(serial, written).dontExpectReply();
   } catch (const sdbus::Error&) {
     // The session is ending.
   }
+  if (!piped) return;
   std::lock_guard lock(offerMutex_);
   ++takes_;
   offerTaken_.notify_all();
+}
+
+// No types is a clipboard that nobody owns.
+void MutterSession::ownerChanged(const Properties& owner) {
+  auto ours = owner.find("session-is-owner");
+  auto types = owner.find("mime-types");
+  bool isOurs = ours != owner.end() && ours->second.containsValueOfType<bool>() && ours->second.get<bool>();
+  std::lock_guard lock(offerMutex_);
+  persons_.ownerChanged(isOurs, types == owner.end() ? std::vector<std::string>{} : ownerTypes(types->second));
 }
 
 }  // namespace vistrelo

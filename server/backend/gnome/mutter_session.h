@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "server/backend/gnome/persons_clipboard.h"
 #include "server/backend/gnome/pointer_origin.h"
 #include "server/backend/gnome/remote_input.h"
 #include "server/capture/sizing.h"
@@ -22,6 +23,7 @@
 namespace sdbus {
 class IConnection;
 class IProxy;
+class Variant;
 }  // namespace sdbus
 
 namespace vistrelo {
@@ -56,6 +58,7 @@ class MutterSession final : public RemoteInput {
   void keycode(std::uint32_t code, bool down) override;
   [[nodiscard]] bool offer(std::string text) override;
   void awaitTaken() override;
+  void giveBack() override;
   [[nodiscard]] bool closed() const override { return closed_; }
   [[nodiscard]] std::optional<Point> seenPointer() const override;
   /// Records where the screen cast shows the pointer, and calls the local-use handler when no
@@ -74,7 +77,11 @@ class MutterSession final : public RemoteInput {
   /// The same for input, which ends the session when refused.
   template <typename... Arguments>
   void notify(const char* method, Arguments... arguments);
-  void transfer(std::uint32_t serial);
+  void transfer(const std::string& type, std::uint32_t serial);
+  void ownerChanged(const std::map<std::string, sdbus::Variant>& owner);
+  /// What another program offers on the clipboard, each type that could be read in time.
+  [[nodiscard]] ClipboardContent readClipboard(const std::vector<std::string>& types);
+  [[nodiscard]] std::optional<std::string> readType(const std::string& type, std::chrono::steady_clock::time_point deadline);
 
   std::unique_ptr<sdbus::IConnection> bus_;
   std::unique_ptr<sdbus::IProxy> busDaemon_;
@@ -96,8 +103,9 @@ class MutterSession final : public RemoteInput {
   bool clipboard_ = false;  // the compositor lets the session own the clipboard
   std::mutex offerMutex_;
   std::condition_variable offerTaken_;
-  std::string offered_;
-  int takes_ = 0;  // requests for the text served since it was offered
+  ClipboardContent offered_;  // what the session's clipboard offers now
+  PersonsClipboard persons_;
+  int takes_ = 0;  // requests given a pipe since the text was offered
 };
 
 }  // namespace vistrelo

@@ -39,10 +39,14 @@ class RemoteInput {
   /// A key given by its evdev code, which the compositor's current layout makes a keysym.
   virtual void keycode(std::uint32_t code, bool down) = 0;
   /// Makes the session the owner of the clipboard, holding this UTF-8 text for the paste that
-  /// follows; false when the compositor gives the session no clipboard.
+  /// follows, once what the person had copied is read for giveBack; false when the compositor
+  /// gives the session no clipboard.
   [[nodiscard]] virtual bool offer(std::string text) = 0;
   /// Waits until an application took the text offered, or a while when none does.
   virtual void awaitTaken() = 0;
+  /// Puts the clipboard back as it was before the offer: what the person had copied is offered
+  /// again, and where they had nothing, or it could not be read, nothing is offered.
+  virtual void giveBack() = 0;
   /// Where the screen cast last saw the pointer, in the stream's pixels; none before it did.
   [[nodiscard]] virtual std::optional<Point> seenPointer() const = 0;
   /// Whether the session ended, so that nothing sent arrives any more.

@@ -49,7 +49,7 @@ Backend noDesktopBackend() {
       .events = [](asio::io_context&, EventsOptions) { return std::make_unique<NoEvents>(); },
       .pointerWatcher = [] { return std::make_unique<NoWatcher>(); },
       .permissions = [] { return neitherGranted(waylandCause); },
-      .suspendScreensaver = [] {},
+      .suspendScreensaver = [] { return Result<void>{}; },
       .lockSession = [] { lockSession(); },
       .lidClosed = [] { return lidClosed(); },
   };

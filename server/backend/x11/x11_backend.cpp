@@ -24,7 +24,12 @@ Backend x11Backend() {
       },
       .pointerWatcher = [] { return std::make_unique<LocalMouseWatcher>(); },
       .permissions = checkPermissions,
-      .suspendScreensaver = suspendScreensaver,
+      // An X server that is not there yet is the capture's to report.
+      .suspendScreensaver =
+          [] {
+            suspendScreensaver();
+            return Result<void>{};
+          },
       .lockSession = [] { lockSession(); },
       .lidClosed = [] { return lidClosed(); },
   };
