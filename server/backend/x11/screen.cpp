@@ -264,8 +264,11 @@ class X11Screen final : public Screen {
         onFrame_(Frame{});
         lastCallback = now;
       }
-      bool due = watched && dirty;
-      sleepUntil(due ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor, !due);
+      // Within a frame interval of the last frame, no news from the X server can bring the next
+      // one sooner, so it waits in the socket until the interval ends: waking for the first
+      // notice of a change, only to sleep again until then, cost a sixth of a small frame.
+      bool waiting = watched && (dirty || now < lastFrame + frameInterval);
+      sleepUntil(waiting ? lastFrame + frameInterval : lastCallback + idleEvery_, cursor, !waiting);
     }
   }
 
@@ -343,8 +346,9 @@ class X11Screen final : public Screen {
   }
 
   // Sleeps until the deadline or a wake-up, and, when listening, until news from the X server.
-  // With a frame due at the deadline anyway, news can wait in the socket until then: waking for
-  // each notice of a screen painted 60 times a second cost more than the frame's own work.
+  // With a frame due at the deadline anyway, or none allowed before it, news can wait in the
+  // socket until then: waking for each notice of a screen painted 60 times a second cost more
+  // than the frame's own work.
   void sleepUntil(Clock::time_point deadline, bool cursor, bool listening) {
     // Events read in along with a reply wait in Xlib's queue, where poll cannot see them.
     if (listening && XEventsQueued(dpy_, QueuedAfterFlush) > 0) return;
