@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vistrelo {
 namespace {
@@ -11,6 +12,19 @@ namespace {
 std::uint8_t over(std::uint32_t source, int shift, std::uint8_t below, std::uint32_t alpha) {
   auto top = (source >> shift) & 0xff;
   return static_cast<std::uint8_t>(std::min<std::uint32_t>(top + below * (255 - alpha) / 255, 255));
+}
+
+// The part of the pointer that falls on the frame, in the frame's pixels; empty when none does.
+struct Area {
+  int left, top, right, bottom;
+};
+
+Area partOnFrame(const CursorPicture& cursor, int width, int height) {
+  Area area{std::max(cursor.x, 0), std::max(cursor.y, 0), std::min(cursor.x + cursor.width, width),
+            std::min(cursor.y + cursor.height, height)};
+  if (area.right < area.left) area.right = area.left;
+  if (area.bottom < area.top) area.bottom = area.top;
+  return area;
 }
 
 }  // namespace
@@ -33,12 +47,11 @@ CursorPicture scaledCursor(const CursorPicture& cursor, double factorX, double f
 
 void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor) {
   if (cursor.argb.size() < static_cast<std::size_t>(cursor.width) * std::max(cursor.height, 0)) return;
-  int top = std::max(cursor.y, 0), bottom = std::min(cursor.y + cursor.height, height);
-  int left = std::max(cursor.x, 0), right = std::min(cursor.x + cursor.width, width);
-  for (int y = top; y < bottom; ++y) {
+  auto area = partOnFrame(cursor, width, height);
+  for (int y = area.top; y < area.bottom; ++y) {
     auto* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
     const auto* source = cursor.argb.data() + static_cast<std::ptrdiff_t>(y - cursor.y) * cursor.width;
-    for (int x = left; x < right; ++x) {
+    for (int x = area.left; x < area.right; ++x) {
       auto word = source[x - cursor.x];
       auto alpha = word >> 24;
       if (alpha == 0) continue;
@@ -48,6 +61,30 @@ void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const C
       pixel[2] = over(word, 16, pixel[2], alpha);
     }
   }
+}
+
+void keepBeneath(const std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor,
+                 Beneath& beneath) {
+  auto area = partOnFrame(cursor, width, height);
+  beneath.x = area.left;
+  beneath.y = area.top;
+  beneath.width = area.right - area.left;
+  beneath.height = area.bottom - area.top;
+  beneath.pixels.resize(static_cast<std::size_t>(beneath.width) * beneath.height);
+  for (int y = 0; y < beneath.height; ++y) {
+    const auto* row = pixels + static_cast<std::ptrdiff_t>(beneath.y + y) * stride + beneath.x * 4;
+    std::memcpy(beneath.pixels.data() + static_cast<std::ptrdiff_t>(y) * beneath.width, row,
+                static_cast<std::size_t>(beneath.width) * 4);
+  }
+}
+
+void putBack(std::uint8_t* pixels, int stride, Beneath& beneath) {
+  for (int y = 0; y < beneath.height; ++y) {
+    auto* row = pixels + static_cast<std::ptrdiff_t>(beneath.y + y) * stride + beneath.x * 4;
+    std::memcpy(row, beneath.pixels.data() + static_cast<std::ptrdiff_t>(y) * beneath.width,
+                static_cast<std::size_t>(beneath.width) * 4);
+  }
+  beneath.width = beneath.height = 0;  // the words' storage stays for the next pointer
 }
 
 }  // namespace vistrelo

@@ -24,4 +24,20 @@ struct CursorPicture {
 /// Blends the pointer over BGRA rows; the parts outside the frame are left out.
 void drawCursor(std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor);
 
+/// The pixels of a frame that a pointer drawn there covers, as they were before it was drawn.
+struct Beneath {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+/// Keeps the frame's pixels where the pointer is about to be drawn, cut to the frame.
+void keepBeneath(const std::uint8_t* pixels, int stride, int width, int height, const CursorPicture& cursor,
+                 Beneath& beneath);
+
+/// Puts the kept pixels back where they were, so that the frame shows no pointer, and forgets them.
+void putBack(std::uint8_t* pixels, int stride, Beneath& beneath);
+
 }  // namespace vistrelo

@@ -47,5 +47,29 @@ TEST(CursorOverlay, AScaledFrameGetsAPointerScaledWithIt) {
   EXPECT_TRUE(scaledCursor({.width = 8, .height = 8, .argb = {}}, 0.5, 0.5, storage).argb.empty()) << "short pixels";
 }
 
+// The frame keeps the screen's pixels where the pointer was, without reading them again: what
+// is put back must be exactly what was there, also where the pointer hangs off an edge.
+TEST(CursorOverlay, WhatThePointerCoveredIsPutBackAsItWas) {
+  constexpr int width = 6, height = 5, stride = width * 4 + 8;  // rows padded, as an XImage's may be
+  std::vector<std::uint8_t> frame(stride * height);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const auto before = frame;
+  std::vector<std::uint32_t> red(3 * 3, 0xffff0000);
+  const CursorPicture places[] = {{.x = 1, .y = 1, .width = 3, .height = 3, .argb = red},
+                                  {.x = -2, .y = -1, .width = 3, .height = 3, .argb = red},
+                                  {.x = 4, .y = 3, .width = 3, .height = 3, .argb = red},
+                                  {.x = 9, .y = 9, .width = 3, .height = 3, .argb = red}};
+  Beneath beneath;
+  for (const auto& cursor : places) {
+    keepBeneath(frame.data(), stride, width, height, cursor, beneath);
+    drawCursor(frame.data(), stride, width, height, cursor);
+    EXPECT_EQ(frame == before, cursor.x >= width) << "drawn at " << cursor.x << "," << cursor.y;
+    putBack(frame.data(), stride, beneath);
+    EXPECT_EQ(frame, before) << "put back from " << cursor.x << "," << cursor.y;
+    putBack(frame.data(), stride, beneath);
+    EXPECT_EQ(frame, before) << "a second put-back changes nothing";
+  }
+}
+
 }  // namespace
 }  // namespace vistrelo

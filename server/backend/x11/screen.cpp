@@ -277,7 +277,7 @@ class X11Screen final : public Screen {
     while (!lost_ && XPending(dpy_)) {
       XEvent event;
       XNextEvent(dpy_, &event);
-      if (event.type == damageEvent_ + XDamageNotify) dirty = true;
+      if (event.type == damageEvent_ + XDamageNotify) dirty = damageSeen_ = true;
       noteWindowChange(event);
       if (event.type == randrEvent_ + RRScreenChangeNotify) {
         onStop_("display configuration changed");
@@ -299,6 +299,23 @@ class X11Screen final : public Screen {
   // a new notify.
   void takeChanges(bool cursor) {
     changed_.clear();
+    damagedRows_.clear();
+    takeDamage();
+    if (wholeNext_) return;
+    changed_ = damagedRows_;
+    if (cursor) {
+      if (pointerRows_) changed_.push_back(inFrame(*pointerRows_));
+      if (cursorImage_)
+        changed_.push_back(inFrame(displayRows(cursorImage_->y - cursorImage_->yhot, cursorImage_->height)));
+    }
+  }
+
+  // The screen's damage since the last frame, as rows of the frame. With no notice of any since
+  // then there is none, and no round trip asks for it: a notice still on its way brings the
+  // next frame. That round trip was a sixth of what a frame of the pointer moving alone cost.
+  void takeDamage() {
+    if (!damageSeen_ && !wholeNext_) return;
+    damageSeen_ = false;
     XDamageSubtract(dpy_, damage_, 0, damaged_);
     for (const auto& [window, damage] : windowDamage_) XDamageSubtract(dpy_, damage, 0, 0);
     if (wholeNext_) return;
@@ -306,16 +323,13 @@ class X11Screen final : public Screen {
     auto* rectangles = XFixesFetchRegion(dpy_, damaged_, &count);
     for (int i = 0; i < count; ++i) {
       const auto& r = rectangles[i];
-      if (r.x < rect_.x + rect_.width && r.x + r.width > rect_.x) changed_.push_back(displayRows(r.y, r.height));
+      if (r.x < rect_.x + rect_.width && r.x + r.width > rect_.x) damagedRows_.push_back(inFrame(displayRows(r.y, r.height)));
     }
     if (rectangles) XFree(rectangles);
-    if (cursor) {
-      if (pointerRows_) changed_.push_back(*pointerRows_);
-      if (cursorImage_) changed_.push_back(displayRows(cursorImage_->y - cursorImage_->yhot, cursorImage_->height));
-    }
-    if (scaling())
-      for (auto& rows : changed_) rows = scaledRows(rows, rect_.height, frame_.height);
   }
+
+  // Rows of the display as rows of the frame, which the server may scale.
+  Rows inFrame(Rows rows) const { return scaling() ? scaledRows(rows, rect_.height, frame_.height) : rows; }
 
   // Rows of the screen as rows of the display, cut to it.
   Rows displayRows(int y, int height) const {
@@ -383,21 +397,25 @@ class X11Screen final : public Screen {
   // would cost the X server a copy of every paint. They go before the first frame that leaves
   // one out, and come back after the first frame that no longer has to.
   bool grab(bool cursor) {
+    // Where the pointer was drawn, the frame gets back the screen as it was read.
+    putBack(reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, beneath_);
     bool hiding = hidingAppWindow();
     if (hiding) redirect(true);
     if (hiding && !compose()) return false;
-    bool ok = hiding || changed_.empty() ? grabRows(hiding, {0, frame_.height}) : grabChangedRows();
+    bool ok = hiding || changed_.empty() ? grabRows(hiding, {0, frame_.height}) : grabDamagedRows();
     if (ok && cursor) drawPointer();
     if (!hiding) redirect(false);
     return ok;
   }
 
-  // Only the rows that changed are read again: the shared frame keeps the others from before.
-  bool grabChangedRows() {
-    std::sort(changed_.begin(), changed_.end(), [](Rows a, Rows b) { return a.top < b.top; });
-    for (std::size_t i = 0; i < changed_.size();) {
-      Rows rows = changed_[i];
-      for (++i; i < changed_.size() && changed_[i].top <= rows.bottom; ++i) rows.bottom = std::max(rows.bottom, changed_[i].bottom);
+  // Only the rows the screen's damage reaches are read again: the shared frame keeps the others
+  // from before, the pointer's among them, with what it covered put back.
+  bool grabDamagedRows() {
+    std::sort(damagedRows_.begin(), damagedRows_.end(), [](Rows a, Rows b) { return a.top < b.top; });
+    for (std::size_t i = 0; i < damagedRows_.size();) {
+      Rows rows = damagedRows_[i];
+      for (++i; i < damagedRows_.size() && damagedRows_[i].top <= rows.bottom; ++i)
+        rows.bottom = std::max(rows.bottom, damagedRows_[i].bottom);
       if (rows.top < rows.bottom && !grabRows(false, rows)) return false;
     }
     return true;
@@ -450,8 +468,9 @@ class X11Screen final : public Screen {
       picture = scaledCursor(picture, double(frame_.width) / rect_.width, double(frame_.height) / rect_.height,
                              scaledArgb_);
     }
-    drawCursor(reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, frame_.width, frame_.height,
-               picture);
+    auto* pixels = reinterpret_cast<std::uint8_t*>(image_->data);
+    keepBeneath(pixels, image_->bytes_per_line, frame_.width, frame_.height, picture, beneath_);
+    drawCursor(pixels, image_->bytes_per_line, frame_.width, frame_.height, picture);
   }
 
   bool hidingAppWindow() {
@@ -508,8 +527,11 @@ class X11Screen final : public Screen {
   Damage damage_ = 0;
   XserverRegion damaged_ = 0;    // the screen's damage taken for a frame
   std::vector<Rows> changed_;     // of the frame handed over; none: all of them
+  std::vector<Rows> damagedRows_;  // of those, the ones the screen's damage reaches
+  bool damageSeen_ = true;        // a notice of damage came since the damage was last taken
   bool wholeNext_ = true;         // the next frame cannot say what changed
   std::optional<Rows> pointerRows_;  // where the pointer was drawn, in display rows
+  Beneath beneath_;                  // what the pointer drawn into the frame covers
   int damageEvent_ = 0;
   int randrEvent_ = 0;
   Pixmap canvas_ = 0;

@@ -356,7 +356,8 @@ TEST(X11Screen, ThePointerIsDrawnExactlyWhileShown) {
   EXPECT_FALSE(pointerDrawn(*hidden));
   screen->showCursor(true);
   EXPECT_TRUE(frames.waitFor([&](const Frames::Copy& f) { return complete(f) && pointerDrawn(f); }));
-  // Moved, it leaves nothing behind, though only the rows it was and is in are read again.
+  // Moved, it leaves nothing behind, though the still screen is not read again: what it covered
+  // is put back.
   painter.pointerTo(800, 600);
   auto moved = frames.waitFor([&](const Frames::Copy& f) { return complete(f) && drawnAt(f, 800, 600); });
   ASSERT_TRUE(moved);
