@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <vector>
@@ -104,6 +105,7 @@ class X11Screen final : public Screen {
     XRRSelectInput(dpy_, root, RRScreenChangeNotifyMask);
     excluded_ = appTopLevels(dpy_);
     if (trap.failed()) return failure("the X server refused the capture setup");
+    faultIn();
     if (pipe(wake_) != 0) return failure("no wake-up pipe");
     thread_ = std::thread([this] { run(); });
     return {};
@@ -163,6 +165,14 @@ class X11Screen final : public Screen {
     XSync(dpy_, False);
     shmctl(shm_.shmid, IPC_RMID, nullptr);  // freed once both sides detach, even after a crash
     return attached_;
+  }
+
+  // Writes and reads the whole shared frame once at the start, while nobody waits for it:
+  // faulting in its pages on both sides on the first frame made the first viewer wait some
+  // 6 ms longer for it. A read that fails here only leaves that to the first frame.
+  void faultIn() {
+    std::memset(image_->data, 0, static_cast<std::size_t>(image_->bytes_per_line) * image_->height);
+    (void)grabRows(false, {0, frame_.height});
   }
 
   // The X server scales the picture as it copies it out: it reads the full-size screen once
