@@ -11,7 +11,8 @@
 # 200) the latency sample, VISTRELO_BENCH_TRIALS (30) the new viewers, VISTRELO_BENCH_SLOW_CHANGES
 # (20) the changes the phone behind a slow link sees; that phone needs root, for its network
 # namespace. CPU times leave out the threads that stand in for the user and the
-# phones, and the X server, whose own work for our grabs has a column of its own.
+# phones, and the X server, whose own work for our grabs has a column of its own; per frame,
+# both are taken over the seconds after a warm-up, without capture's one-off start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
@@ -24,21 +25,15 @@ source "$root/bench/common.sh"
 build_targets capture_load
 load=$build/bench/capture_load
 
-# The X server's CPU milliseconds while a command runs.
-x_cpu_during() {
-  local pid=$1 before
-  before=$(cpu_ms "$pid")
-  "${@:2}" >"$work/out"
-  awk -v a="$before" -v b="$(cpu_ms "$pid")" 'BEGIN { print b - a }'
-}
-
 value() { awk -v key="$2" '$1 == key { print $2 }' <<<"$1"; }
 run() { DISPLAY=$1 "$load" "${@:2}"; }
+# On the screen of that name, with the X server's CPU over the measured seconds in x_ms.
+run_x() { local pid=$1_pid; VISTRELO_BENCH_X_PID=${!pid} run "${!1}" "${@:2}"; }
 
 # ffmpeg grabbing the same changing screen: its CPU per frame, and bytes per frame beside ours.
 ffmpeg_frame() {
   local display=$1 size=$2 output=$3 frames=$((seconds * 30))
-  DISPLAY=$display "$load" paint $((seconds + 3)) &
+  DISPLAY=$display "$load" paint $((seconds + 3)) >/dev/null &
   local painter=$!
   sleep 1
   local cpu
@@ -57,13 +52,12 @@ printf '\n%-34s %12s %12s %12s %12s %10s %12s\n' "per frame (CPU ms)" "grab" "ba
   "X server"
 for screen in plain hidpi; do
   display=${!screen}
-  pid_name=${screen}_pid
   grab=$(value "$(run "$display" grab "$seconds")" ms_per_frame)
   bare=$(value "$(run "$display" bare "$seconds")" ms_per_frame)
   # The X server's work for our grabs: its CPU while we stream, less its CPU painting alone.
-  painting=$(x_cpu_during "${!pid_name}" run "$display" paint "$seconds")
-  streaming=$(x_cpu_during "${!pid_name}" run "$display" ours "$seconds")
-  ours=$(cat "$work/out")
+  painting=$(value "$(run_x $screen paint "$seconds")" x_ms)
+  ours=$(run_x $screen ours "$seconds")
+  streaming=$(value "$ours" x_ms)
   label="$([ $screen = plain ] && echo 1600x900 || echo 3024x1964) -> $(value "$ours" width | cut -d. -f1)x$(value "$ours" height | cut -d. -f1) @ $(value "$ours" fps | cut -d. -f1) fps"
   awk -v l="$label" -v g="$grab" -v b="$bare" -v o="$(value "$ours" ms_per_frame)" \
     -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$ours" frames)" 'BEGIN { print (s - p) / f }')" \
@@ -77,20 +71,18 @@ done
 # plus the X server's for each frame.
 printf '\n%-34s %12s %12s %12s %12s\n' "one line changing (CPU ms)" "ours" "X server" "both" "of whole"
 for screen in plain hidpi; do
-  display=${!screen}
-  pid_name=${screen}_pid
-  painting=$(x_cpu_during "${!pid_name}" run "$display" paintline "$seconds")
-  streaming=$(x_cpu_during "${!pid_name}" run "$display" line "$seconds")
-  line=$(cat "$work/out")
+  painting=$(value "$(run_x $screen paintline "$seconds")" x_ms)
+  line=$(run_x $screen line "$seconds")
+  streaming=$(value "$line" x_ms)
   whole=whole_$screen
   awk -v l="$([ $screen = plain ] && echo 1600x900 || echo 3024x1964)" -v o="$(value "$line" ms_per_frame)" \
     -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$line" frames)" 'BEGIN { print (s - p) / f }')" \
     -v w="${!whole}" 'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %11.0f%%\n", l, o, x, o + x, (o + x) * 100 / w }'
 done
 # The pointer moving alone over a still screen, drawn into the stream, measured the same way.
-painting=$(x_cpu_during "$plain_pid" run "$plain" paintpointer "$seconds")
-streaming=$(x_cpu_during "$plain_pid" run "$plain" pointer "$seconds")
-pointer=$(cat "$work/out")
+painting=$(value "$(run_x plain paintpointer "$seconds")" x_ms)
+pointer=$(run_x plain pointer "$seconds")
+streaming=$(value "$pointer" x_ms)
 awk -v o="$(value "$pointer" ms_per_frame)" -v w="$whole_plain" \
   -v x="$(awk -v s="$streaming" -v p="$painting" -v f="$(value "$pointer" frames)" 'BEGIN { print (s - p) / f }')" \
   'BEGIN { printf "%-34s %12.2f %12.2f %12.2f %11.0f%%\n", "pointer moving alone, 1600x900", o, x, o + x, (o + x) * 100 / w }'

@@ -5,6 +5,8 @@
 //   capture_load paintline SECONDS      only one line of text, 32 rows, changing on a still screen
 //   capture_load line SECONDS           grab + scale + encode through the capturer, one line changing
 //   capture_load paintpointer SECONDS   only the pointer moving over a still screen
+//                                       (the paint modes: the X server's CPU over SECONDS after a
+//                                       warm-up, as the capturer's modes measure theirs)
 //   capture_load pointer SECONDS        grab + encode through the capturer, the pointer moving alone
 //   capture_load grab SECONDS           MIT-SHM grabs only, at the capture pace, screen changing
 //   capture_load ours SECONDS           grab + scale + encode through the capturer, screen changing
@@ -49,6 +51,7 @@
 #include <asio/write.hpp>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +90,27 @@ double cpuSeconds(int who) {
   auto seconds = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// The X server's CPU milliseconds so far, all its threads, to the nanosecond (the scheduler's own
+// count: the clock ticks of /proc/PID/stat are 10 ms, a tenth of what a few seconds of small
+// frames cost it); 0 unless VISTRELO_BENCH_X_PID names it.
+double xServerMs() {
+  const char* pid = std::getenv("VISTRELO_BENCH_X_PID");
+  if (!pid) return 0;
+  double ns = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(std::string("/proc/") + pid + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double running = 0;
+    if (schedstat >> running) ns += running;
+  }
+  return ns / 1e6;
+}
+
+// The start of capture, with its first whole frame and the shared segment faulted in on both
+// sides, happens once; measured from the start, a few seconds of small frames carried a
+// third of their cost from it.
+constexpr auto warmUp = 1s;
 
 long rssKiB() {
   std::ifstream status("/proc/self/status");
@@ -303,17 +327,25 @@ void report(const char* key, double value) { std::printf("%s %.3f\n", key, value
 
 constexpr int lineRows = 32;
 
+// The X server's CPU over the seconds after the warm-up, while the painter goes on.
+void reportXServer(double seconds) {
+  std::this_thread::sleep_for(warmUp);
+  auto before = xServerMs();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  report("x_ms", xServerMs() - before);
+}
+
 int paintOnly(double seconds, int rows = 0) {
   Painter painter;
   painter.keepChanging(rows);
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  reportXServer(seconds);
   return 0;
 }
 
 int pointerOnly(double seconds) {
   Painter painter;
   painter.keepMovingPointer();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  reportXServer(seconds);
   return 0;
 }
 
@@ -323,7 +355,7 @@ int grabOnly(double seconds) {
   Counted screen(frames);
   auto display = screen.displays()->displays.at(0);
   auto before = cpuSeconds(RUSAGE_SELF);
-  if (screen.start(display, outputSize(display.width, display.height), false, nullptr, nullptr)) return 1;
+  if (!screen.start(display, outputSize(display.width, display.height), false, nullptr, nullptr)) return 1;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   screen.stop();
   auto cpu = cpuSeconds(RUSAGE_SELF) - before;
@@ -335,15 +367,21 @@ int grabOnly(double seconds) {
 int ours(double seconds, const char* how = "paint", bool cursor = false) {
   ChangingScreen changing(how);
   Rig rig;
-  auto before = cpuSeconds(RUSAGE_SELF);
   rig.begin(true, cursor);
+  std::this_thread::sleep_for(warmUp);
+  auto before = cpuSeconds(RUSAGE_SELF);
+  auto xBefore = xServerMs();
+  int framesBefore = rig.frames;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  rig.capturer->stop();
   auto cpu = cpuSeconds(RUSAGE_SELF) - before;
+  auto x = xServerMs() - xBefore;
+  int frames = rig.frames - framesBefore;
+  rig.capturer->stop();
   auto cfg = rig.capturer->config();
-  report("frames", rig.frames);
-  report("fps", rig.frames / seconds);
-  report("ms_per_frame", cpu * 1000 / std::max<int>(rig.frames, 1));
+  report("frames", frames);
+  report("fps", frames / seconds);
+  report("ms_per_frame", cpu * 1000 / std::max(frames, 1));
+  report("x_ms", x);
   report("width", cfg.width);
   report("height", cfg.height);
   std::promise<std::size_t> size;
@@ -390,7 +428,7 @@ int bare(double seconds) {
     encodeCpu += threadCpuSeconds() - before;
     ++encoded;
   };
-  if (screen.start(display, size, false, handler, nullptr)) return 1;
+  if (!screen.start(display, size, false, handler, nullptr)) return 1;
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   screen.stop();
   report("frames", encoded);
