@@ -73,6 +73,7 @@ struct Capture {
   std::unique_ptr<VirtualDisplay> virtualDisplay;
   Viewers viewers;
   bool held = false;                      // new pictures are kept from the viewers
+  bool deserted = false;                  // the last viewer left, and nobody came since
   std::uint64_t holdGen = 0;              // lets a pending release tell that it is stale
 };
 

@@ -24,9 +24,11 @@ Client* findClient(Viewers& viewers, const Transport* connection) {
 }
 
 // Nobody left watching: capture stops grabbing, and the picture it kept would be stale by the
-// time the next viewer comes, who gets a fresh one instead as soon as capture resumes.
+// time the next viewer comes, who gets a fresh one instead as soon as capture resumes. So would
+// one that capture took before it heard, still on its way here.
 void lastViewerLeft(Capture& capture) {
   capture.latest.reset();
+  capture.deserted = true;
   watch(capture);
   auto& viewers = capture.viewers;
   if (!viewers.curtainOn) return;
@@ -89,7 +91,10 @@ void openStream(Capture& capture, const std::shared_ptr<Conn>& conn) {
     if (error) end(capture, weak);
   });
   clients.push_back(Client{.c = connection});
-  if (clients.size() == 1) watch(capture);
+  if (clients.size() == 1) {
+    capture.deserted = false;
+    watch(capture);
+  }
   if (capture.latest) push(capture, clients.back(), *capture.latest);
   // The viewer sends nothing: this read only notices the end, however the connection ends.
   connection->receive(1, 1, [&capture, weak](std::string_view, bool finished, std::error_code error) {
@@ -98,7 +103,7 @@ void openStream(Capture& capture, const std::shared_ptr<Conn>& conn) {
 }
 
 void publishFrame(Capture& capture, Chunk jpeg) {
-  if (capture.held) return;
+  if (capture.held || capture.deserted) return;
   capture.latest = framePart(std::move(jpeg));
   pushAll(capture, *capture.latest);
 }

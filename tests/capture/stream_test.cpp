@@ -87,6 +87,8 @@ TEST_F(Stream, CaptureGrabsWhileAnyoneWatchesAndTheNextFirstViewerGetsNoStalePic
   second.c->deliver("", true);
   EXPECT_EQ(log->watching, (std::vector<bool>{false, true, false}));
   EXPECT_FALSE(capture.latest);
+  publishFrame(capture, bytes("taken before capture heard"));
+  EXPECT_FALSE(capture.latest) << "a picture on its way when the last viewer left is stale too";
 
   auto next = open();
   EXPECT_EQ(log->watching, (std::vector<bool>{false, true, false, true}));
