@@ -87,6 +87,7 @@ void Capturer::onFrame(const Frame& frame) {
 }
 
 void Capturer::onStopped(const std::string& description) {
+  ended_ = true;
   say(lines::captureStopped(description));
   auto& capture = capture_;
   asio::post(server_.q, [&capture] {

@@ -2,6 +2,7 @@
 // One capture stream of the main display: it picks and sizes the display, and turns every
 // complete frame into a JPEG for the viewers.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,8 @@ class Capturer {
   /// Ends the grab, if it runs.
   void stop();
   [[nodiscard]] bool streaming() const;
+  /// Whether the back end said that the grab ended, maybe before begin returned.
+  [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] StreamConfig config() const;
 
  private:
@@ -57,6 +60,7 @@ class Capturer {
   StreamConfig cfg_;
   OutputSize size_;  // written before the grab starts, read by it
   bool streaming_ = false;
+  std::atomic<bool> ended_ = false;
 };
 
 /// A capturer on a fresh back end, destroyed on the capture-control thread whichever thread lets

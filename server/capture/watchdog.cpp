@@ -29,7 +29,8 @@ void finish(Capture& capture, std::shared_ptr<Capturer> fresh, StreamConfig want
     capture.latest.reset();
   } else {
     capture.cap = fresh;
-    capture.lastCb = capture.seams.now();
+    // A grab that ended while it started, its stop's own note already handled, is no sign of life.
+    capture.lastCb = fresh->ended() ? distantPast : capture.seams.now();
     if (capture.cursorShown != wanted.showsCursor) showCursor(capture, capture.cursorShown);
     if (watched(capture.viewers) != wanted.watched) watch(capture);
   }

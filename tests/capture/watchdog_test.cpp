@@ -177,6 +177,20 @@ TEST_F(Watchdog, AStoppedStreamIsReportedAndRestarted) {
                          lines::captureRunning() + "\n");
 }
 
+// A grab that ended while it started, as one of a compositor session that another replaced just
+// then, is started anew at the next check, not only once it has been silent for long.
+TEST_F(Watchdog, AStreamStoppedWhileStartingIsRestartedAtTheNextCheck) {
+  nextScreen.stopsWhileStarting = "closed-lid mode moved the stream to the virtual display";
+  startWatchdog(server, capture);
+  settle();
+  nextScreen.stopsWhileStarting.reset();
+  tick();
+  settle();
+  EXPECT_EQ(capture.gen, 2u);
+  EXPECT_EQ(lines(), lines::captureStopped("closed-lid mode moved the stream to the virtual display") + "\n" +
+                         lines::captureRunning() + "\n");
+}
+
 TEST_F(Watchdog, ASupersededAttemptChangesNothingAndIsStopped) {
   startWatchdog(server, capture);
   auto first = std::move(controlled.front());

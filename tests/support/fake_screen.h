@@ -24,6 +24,7 @@ struct ScreenLog {
   bool ended = false;  // the back end was destroyed
   Screen::FrameHandler onFrame;
   Screen::StopHandler onStop;
+  std::optional<std::string> stopsWhileStarting;  // the grab ends for this reason before start returns
 };
 
 class FakeScreen : public Screen {
@@ -39,6 +40,7 @@ class FakeScreen : public Screen {
     log_->startedWithCursor = showsCursor;
     log_->onFrame = std::move(onFrame);
     log_->onStop = std::move(onStop);
+    if (log_->stopsWhileStarting) log_->onStop(*log_->stopsWhileStarting);
     return {};
   }
   void showCursor(bool on) override { log_->cursorChanges.push_back(on); }
