@@ -90,6 +90,12 @@ class PipeWireScreen final : public Screen {
         .param_changed = [](void* self, std::uint32_t id, const spa_pod* param) {
           static_cast<PipeWireScreen*>(self)->paramChanged(id, param);
         },
+        // A stream whose node went away, as a compositor session's that ended, takes its
+        // buffers back: the one held is gone with them.
+        .remove_buffer = [](void* self, pw_buffer* buffer) {
+          auto* screen = static_cast<PipeWireScreen*>(self);
+          if (screen->held_ == buffer) screen->held_ = nullptr;
+        },
         .process = [](void* self) { static_cast<PipeWireScreen*>(self)->process(); },
     };
     pw_stream_add_listener(stream_, &listener_, &events, this);
