@@ -16,8 +16,9 @@ class ReopeningEvents final : public Events {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   /// Tries the opener at once, and again on a later call while the services are missing, at most
-  /// once per retryInterval and no sooner than that after they were lost.
-  explicit ReopeningEvents(Opener open, Clock now = std::chrono::steady_clock::now);
+  /// once per retryInterval and no sooner than afterLoss after they were lost.
+  explicit ReopeningEvents(Opener open, std::chrono::milliseconds afterLoss = retryInterval,
+                           Clock now = std::chrono::steady_clock::now);
 
   // While the services are missing, events go nowhere, there is no pointer and no display.
   void key(std::uint16_t code, bool down, KeyFlags flags) override {
@@ -54,6 +55,7 @@ class ReopeningEvents final : public Events {
   Events* live();
 
   Opener open_;
+  std::chrono::milliseconds afterLoss_;
   Clock now_;
   std::unique_ptr<Events> current_;
   std::chrono::steady_clock::time_point nextTry_;

@@ -24,8 +24,8 @@ struct Desktop {
   std::chrono::steady_clock::time_point now{};
 };
 
-ReopeningEvents reopening(Desktop& desktop) {
-  return ReopeningEvents([&desktop] { return desktop.open(); }, [&desktop] { return desktop.now; });
+ReopeningEvents reopening(Desktop& desktop, std::chrono::milliseconds afterLoss = ReopeningEvents::retryInterval) {
+  return ReopeningEvents([&desktop] { return desktop.open(); }, afterLoss, [&desktop] { return desktop.now; });
 }
 
 TEST(ReopeningEvents, WithoutADisplayEventsGoNowhereAndItIsTriedAgainOncePerSecond) {
@@ -60,6 +60,26 @@ TEST(ReopeningEvents, LostServicesAreReplacedASecondAfterTheLoss) {
   events.mouse(MouseType::moved, {3, 4}, 0);
   EXPECT_EQ(desktop.openings, 2);
   EXPECT_EQ(desktop.latest->log, std::vector<std::string>{"mouse 5 3,4 0"}) << "on the new services alone";
+}
+
+// Services whose successor is ready when they are lost, as a compositor session that another
+// replaced: the call that finds them lost goes to the new ones.
+TEST(ReopeningEvents, LostServicesAreReplacedAtOnceWithoutAWaitAfterTheLoss) {
+  Desktop desktop{.present = true};
+  auto events = reopening(desktop, 0ms);
+  auto* first = desktop.latest;
+  desktop.now += 5s;
+  first->gone = true;
+  events.mouse(MouseType::moved, {1, 2}, 0);
+  EXPECT_EQ(desktop.openings, 2);
+  EXPECT_EQ(desktop.latest->log, std::vector<std::string>{"mouse 5 1,2 0"});
+
+  // Still no more than one try a second while there are none.
+  desktop.latest->gone = true;
+  desktop.present = false;
+  events.wake();
+  events.wake();
+  EXPECT_EQ(desktop.openings, 3);
 }
 
 }  // namespace

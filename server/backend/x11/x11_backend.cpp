@@ -16,11 +16,14 @@ Backend x11Backend() {
   return {
       .screen = [] { return makeX11Screen(); },
       .displays = makeX11DisplayControl,
-      // The X server may come, go and come back while the server runs.
+      // The X server may come, go and come back while the server runs. One on its way out may
+      // still take a connection only to drop it, and Xlib ends the process when that happens
+      // inside XOpenDisplay: a second passes before the next is looked for.
       .events =
           [](asio::io_context& iq, EventsOptions options) -> std::unique_ptr<Events> {
         return std::make_unique<ReopeningEvents>(
-            [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); });
+            [&iq, options]() -> std::unique_ptr<Events> { return X11Events::open(iq, options); },
+            ReopeningEvents::retryInterval);
       },
       .pointerWatcher = [] { return std::make_unique<LocalMouseWatcher>(); },
       .permissions = checkPermissions,
