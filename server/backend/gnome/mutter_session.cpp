@@ -231,8 +231,11 @@ void MutterSession::sawPointer(Point at) {
   std::function<void()> handler;
   {
     std::lock_guard lock(pointerMutex_);
-    pointer_ = at;
-    if (origin_.movedLocally(at)) handler = onLocalUse_;
+    // A position of ours comes a picture or more behind the move that made it, maybe after a
+    // newer move of ours: only another hand's changes where the pointer is.
+    bool local = origin_.movedLocally(at);
+    if (local || !pointer_) pointer_ = at;
+    if (local) handler = onLocalUse_;
   }
   if (handler) handler();
 }
@@ -278,6 +281,7 @@ void MutterSession::motion(double x, double y) {
   {
     std::lock_guard lock(pointerMutex_);
     origin_.sent({x, y});
+    pointer_ = Point{x, y};
   }
   notify("NotifyPointerMotionAbsolute", streamPath_, x, y);
 }

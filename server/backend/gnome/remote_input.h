@@ -47,7 +47,8 @@ class RemoteInput {
   /// Puts the clipboard back as it was before the offer: what the person had copied is offered
   /// again, and where they had nothing, or it could not be read, nothing is offered.
   virtual void giveBack() = 0;
-  /// Where the screen cast last saw the pointer, in the stream's pixels; none before it did.
+  /// Where the pointer is, in the stream's pixels: where our last move put it, or where the
+  /// screen cast showed another hand put it since; none before either.
   [[nodiscard]] virtual std::optional<Point> seenPointer() const = 0;
   /// Whether the session ended, so that nothing sent arrives any more.
   [[nodiscard]] virtual bool closed() const = 0;
