@@ -14,6 +14,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -364,6 +365,10 @@ class GnomeInput : public GnomeSession {
   void SetUp() override {
     GnomeSession::SetUp();
     ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+    findRecorder();
+  }
+
+  void findRecorder() {
     phone.emplace(port);
     ASSERT_TRUE(recorder.started());
     ASSERT_TRUE(saw("wl_keyboard] enter"));
@@ -392,9 +397,26 @@ class GnomeInput : public GnomeSession {
     return text;
   }
 
-  // A command at dx, dy pixels right of and below home.
+  // A command at dx, dy points right of and below home.
   nlohmann::json at(const char* type, double dx, double dy) const {
-    return {{"t", type}, {"x", home.first + dx / 1600}, {"y", home.second + dy / 900}};
+    return {{"t", type}, {"x", home.first + dx / points.first}, {"y", home.second + dy / points.second}};
+  }
+
+  // Whether wev shows two places of the pointer dx by dy apart, from the next line on.
+  bool sawPlacesApart(double dx, double dy) {
+    std::vector<std::pair<double, double>> places;
+    auto found = recorder.waitForLine(
+        [&](const std::string& line) {
+          if (line.find("x, y: ") == std::string::npos) return false;
+          const auto [x, y] = position(line);
+          for (const auto& [earlierX, earlierY] : places) {
+            if (x - earlierX == dx && y - earlierY == dy) return true;
+          }
+          places.emplace_back(x, y);
+          return false;
+        },
+        next);
+    return found.has_value();
   }
 
   bool send(const nlohmann::json& command) {
@@ -425,23 +447,14 @@ class GnomeInput : public GnomeSession {
   RecordedChild recorder{{"stdbuf", "-oL", "wev"}};
   std::size_t next = 0;
   std::pair<double, double> home;  // where the pointer is on the window, as the phone gives points
+  std::pair<double, double> points{1600, 900};  // the stream's size
 };
 
+// wev may print one place twice, so what counts is two of its places 160 by 90 pixels apart.
 TEST_F(GnomeInput, MovesGoWhereThePhoneSaysInScreenPixels) {
   ASSERT_TRUE(send(at("move", 10, 10)));
   ASSERT_TRUE(send(at("move", 170, 100)));
-  // wev may print one place twice, so what counts is two of its places 160 by 90 pixels apart.
-  std::vector<std::pair<double, double>> places;
-  auto apart = recorder.waitForLine([&](const std::string& line) {
-    if (line.find("x, y: ") == std::string::npos) return false;
-    const auto [x, y] = position(line);
-    for (const auto& [earlierX, earlierY] : places) {
-      if (x - earlierX == 160 && y - earlierY == 90) return true;
-    }
-    places.emplace_back(x, y);
-    return false;
-  }, next);
-  EXPECT_TRUE(apart) << printed();
+  EXPECT_TRUE(sawPlacesApart(160, 90)) << printed();
 }
 
 TEST_F(GnomeInput, ClicksDragsAndTheirCounts) {
@@ -873,6 +886,106 @@ TEST_F(GnomeKeepAwakeManaged, TheServerInhibitsIdlenessUntilItEnds) {
   auto said = server->lines();
   EXPECT_EQ(std::ranges::count_if(said, [](const std::string& line) { return line.starts_with("NOTE: keep-awake"); }), 0)
       << ::testing::PrintToString(said);
+}
+
+// GNOME's display configuration, read as its Settings read it.
+using Properties = std::map<std::string, sdbus::Variant>;
+using MonitorName = sdbus::Struct<std::string, std::string, std::string, std::string>;
+using Mode = sdbus::Struct<std::string, std::int32_t, std::int32_t, double, double, std::vector<double>, Properties>;
+using MonitorState = sdbus::Struct<MonitorName, std::vector<Mode>, Properties>;
+using LogicalState = sdbus::Struct<std::int32_t, std::int32_t, double, std::uint32_t, bool, std::vector<MonitorName>, Properties>;
+
+struct DisplayState {
+  std::uint32_t serial = 0;
+  std::vector<MonitorState> monitors;
+  std::vector<LogicalState> logical;
+};
+
+DisplayState displayState(sdbus::IProxy& config) {
+  DisplayState state;
+  Properties properties;
+  config.callMethod("GetCurrentState")
+      .onInterface("org.gnome.Mutter.DisplayConfig")
+      .storeResultsTo(state.serial, state.monitors, state.logical, properties);
+  return state;
+}
+
+bool isCurrent(const Mode& mode) {
+  auto current = std::get<6>(mode).find("is-current");
+  return current != std::get<6>(mode).end() && current->second.get<bool>();
+}
+
+std::unique_ptr<sdbus::IProxy> displayConfig(sdbus::IConnection& bus) {
+  return sdbus::createProxy(bus, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig");
+}
+
+// Every monitor as it is, at another scale, for this session only, as GNOME's Settings applies
+// a scale before it asks to keep it.
+void scaleMonitors(double scale) {
+  auto bus = sdbus::createSessionBusConnection();
+  auto config = displayConfig(*bus);
+  auto state = displayState(*config);
+  using Assigned = sdbus::Struct<std::string, std::string, Properties>;
+  std::vector<sdbus::Struct<std::int32_t, std::int32_t, double, std::uint32_t, bool, std::vector<Assigned>>> logical;
+  for (const auto& monitor : state.logical) {
+    std::vector<Assigned> assigned;
+    for (const auto& name : std::get<5>(monitor)) {
+      for (const auto& physical : state.monitors) {
+        if (std::get<0>(std::get<0>(physical)) != std::get<0>(name)) continue;
+        for (const auto& mode : std::get<1>(physical)) {
+          if (isCurrent(mode)) assigned.emplace_back(std::get<0>(name), std::get<0>(mode), Properties{});
+        }
+      }
+    }
+    logical.emplace_back(std::get<0>(monitor), std::get<1>(monitor), scale, std::get<3>(monitor), std::get<4>(monitor), assigned);
+  }
+  constexpr std::uint32_t temporary = 1;
+  config->callMethod("ApplyMonitorsConfig")
+      .onInterface("org.gnome.Mutter.DisplayConfig")
+      .withArguments(state.serial, temporary, logical, Properties{});
+}
+
+// The next picture of another size than the one before, among the next hundred.
+std::optional<Picture> resized(StreamReader& viewer, const Picture& before) {
+  for (int pictures = 0; pictures < 100; ++pictures) {
+    auto picture = viewer.next();
+    if (!picture) return std::nullopt;
+    if (picture->width != before.width || picture->height != before.height) return picture;
+  }
+  return std::nullopt;
+}
+
+// Under a monitor of 2400 x 1350 pixels (ctest's gnome_scale): at the scale of 1 the stream is
+// as large as it gets, 1600 x 900; at 2 it is the monitor's 1200 x 675 points, and the phone's
+// input, in points, still lands where it says.
+class GnomeScale : public GnomeInput {
+ protected:
+  void SetUp() override { GnomeSession::SetUp(); }
+};
+
+TEST_F(GnomeScale, TheStreamFollowsTheDesktopScaleAndInputStillLandsWhereThePhoneSays) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  StreamReader viewer(port);
+  auto first = viewer.next();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->width, 1600);
+  ASSERT_EQ(first->height, 900);
+
+  scaleMonitors(2);
+  EXPECT_TRUE(server->waitForLine(lines::captureStopped("the desktop scale changed")));
+  auto scaled = resized(viewer, *first);
+  ASSERT_TRUE(scaled) << "the stream kept its size";
+  EXPECT_EQ(scaled->width, 1200);
+  EXPECT_EQ(scaled->height, 675);
+
+  points = {1200, 675};
+  ASSERT_NO_FATAL_FAILURE(findRecorder());
+  ASSERT_TRUE(send(at("move", 10, 10)));
+  ASSERT_TRUE(send(at("move", 170, 100)));
+  EXPECT_TRUE(sawPlacesApart(160, 90)) << printed();
+  // A relative move goes by points from where the pointer is, the last place of ours.
+  ASSERT_TRUE(send({{"t", "rel"}, {"dx", -60}, {"dy", -40}}));
+  EXPECT_TRUE(sawPlacesApart(-60, -40)) << printed();
 }
 
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with

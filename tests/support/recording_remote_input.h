@@ -10,7 +10,7 @@ namespace vistrelo::test {
 
 class RecordingRemoteInput final : public RemoteInput {
  public:
-  Rect area() const override { return {0, 0, 1600, 900}; }
+  Display display() const override { return monitor; }
   void motion(double x, double y) override { note("motion " + number(x) + " " + number(y)); }
   void nudge() override { note("nudge"); }
   void button(int code, bool down) override { note("button " + std::to_string(code) + (down ? " down" : " up")); }
@@ -36,6 +36,7 @@ class RecordingRemoteInput final : public RemoteInput {
   bool closed() const override { return ended; }
 
   std::vector<std::string> calls;
+  Display monitor{.id = 1, .pixels = {0, 0, 1600, 900}, .width = 1600, .height = 900};
   std::optional<Point> seen;
   bool ended = false;
   bool clipboard = true;

@@ -9,10 +9,42 @@ namespace {
 
 constexpr auto askTimeout = std::chrono::seconds(2);
 
-std::int32_t property(sdbus::IConnection& bus, const std::string& name, const std::string& path,
-                      const std::string& interface, const std::string& property) {
-  auto proxy = sdbus::createProxy(bus, name, path);
-  return busProperty(*proxy, interface, property, askTimeout).get<std::int32_t>();
+using Properties = std::map<std::string, sdbus::Variant>;
+using MonitorName = sdbus::Struct<std::string, std::string, std::string, std::string>;  // connector, vendor, product, serial
+using Mode = sdbus::Struct<std::string, std::int32_t, std::int32_t, double, double, std::vector<double>, Properties>;
+using MonitorState = sdbus::Struct<MonitorName, std::vector<Mode>, Properties>;
+using LogicalState = sdbus::Struct<std::int32_t, std::int32_t, double, std::uint32_t, bool, std::vector<MonitorName>, Properties>;
+
+bool flag(const Properties& properties, const std::string& name) {
+  auto found = properties.find(name);
+  return found != properties.end() && found->second.containsValueOfType<bool>() && found->second.get<bool>();
+}
+
+MonitorLayout layoutOf(const std::vector<MonitorState>& monitors, const std::vector<LogicalState>& logical) {
+  MonitorLayout layout;
+  for (const auto& state : monitors) {
+    const auto& name = std::get<0>(state);
+    Monitor monitor{.connector = std::get<0>(name), .vendor = std::get<1>(name),
+                    .product = std::get<2>(name), .builtIn = flag(std::get<2>(state), "is-builtin")};
+    for (const auto& mode : std::get<1>(state)) {
+      monitor.modes.push_back(MonitorMode{.id = std::get<0>(mode),
+                                          .width = std::get<1>(mode),
+                                          .height = std::get<2>(mode),
+                                          .current = flag(std::get<6>(mode), "is-current"),
+                                          .scales = std::get<5>(mode)});
+    }
+    layout.monitors.push_back(std::move(monitor));
+  }
+  for (const auto& state : logical) {
+    LogicalMonitor monitor{.x = std::get<0>(state),
+                           .y = std::get<1>(state),
+                           .scale = std::get<2>(state),
+                           .transform = std::get<3>(state),
+                           .primary = std::get<4>(state)};
+    for (const auto& name : std::get<5>(state)) monitor.connectors.push_back(std::get<0>(name));
+    layout.logical.push_back(std::move(monitor));
+  }
+  return layout;
 }
 
 }  // namespace
@@ -20,11 +52,28 @@ std::int32_t property(sdbus::IConnection& bus, const std::string& name, const st
 bool monitorsAsleep() {
   try {
     auto bus = sdbus::createSessionBusConnection();
+    auto proxy = sdbus::createProxy(*bus, displayConfigName, displayConfigPath);
     constexpr std::int32_t on = 0;
-    return property(*bus, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-                    "org.gnome.Mutter.DisplayConfig", "PowerSaveMode") != on;
+    return busProperty(*proxy, displayConfigName, "PowerSaveMode", askTimeout).get<std::int32_t>() != on;
   } catch (const sdbus::Error&) {
     return false;  // no compositor: no monitors it could have put to sleep
+  }
+}
+
+Result<MonitorLayout> monitorLayout(sdbus::IConnection& bus) {
+  try {
+    auto proxy = sdbus::createProxy(bus, displayConfigName, displayConfigPath);
+    std::uint32_t serial = 0;
+    std::vector<MonitorState> monitors;
+    std::vector<LogicalState> logical;
+    Properties properties;
+    proxy->callMethod("GetCurrentState")
+        .onInterface(displayConfigName)
+        .withTimeout(askTimeout)
+        .storeResultsTo(serial, monitors, logical, properties);
+    return layoutOf(monitors, logical);
+  } catch (const sdbus::Error& error) {
+    return failure("the compositor's display configuration does not answer (" + error.getMessage() + ")");
   }
 }
 

@@ -1,10 +1,25 @@
 #pragma once
-// What GNOME's compositor says of its monitors on the session bus, asked each time on a short
-// connection. Whether it answers at all is base/gnome's, shared with the app.
+// What GNOME's compositor says of its monitors on the session bus. Whether it answers at all is
+// base/gnome's, shared with the app.
+
+#include "base/result.h"
+#include "server/backend/gnome/monitor_layout.h"
+
+namespace sdbus {
+class IConnection;
+}
 
 namespace vistrelo {
 
-/// Whether the compositor has powered its monitors down (its power-save mode is not "on").
+inline constexpr const char* displayConfigName = "org.gnome.Mutter.DisplayConfig";
+inline constexpr const char* displayConfigPath = "/org/gnome/Mutter/DisplayConfig";
+
+/// Whether the compositor has powered its monitors down (its power-save mode is not "on"),
+/// asked on a short connection of its own.
 [[nodiscard]] bool monitorsAsleep();
+
+/// The monitors as the compositor has them now, asked on this connection; why not when it does
+/// not answer.
+[[nodiscard]] Result<MonitorLayout> monitorLayout(sdbus::IConnection& bus);
 
 }  // namespace vistrelo

@@ -151,7 +151,8 @@ void GnomeEvents::mouse(MouseType type, Point p, int clickState) {
   // Only a release where the pointer is goes without a motion before it: a window that came up
   // under a still pointer has not been told the pointer is on it, and gets a press only after one.
   bool releasing = type == MouseType::leftUp || type == MouseType::rightUp;
-  if (!releasing || sent_ != at) input_->motion(at.x, at.y);
+  auto scale = pixelsPerPoint();
+  if (!releasing || sent_ != at) input_->motion(at.x * scale.x, at.y * scale.y);
   sent_ = at;
   switch (type) {
     case MouseType::leftDown:
@@ -189,13 +190,22 @@ void GnomeEvents::scroll(int dx, int dy, std::optional<int> phase, std::optional
 
 // The stream's cursor shows moves made at the computer too; before it has shown one, where ours went.
 std::optional<Point> GnomeEvents::pointer() {
-  if (auto seen = input_->seenPointer()) return seen;
-  return sent_;
+  auto seen = input_->seenPointer();
+  if (!seen) return sent_;
+  auto scale = pixelsPerPoint();
+  return Point{seen->x / scale.x, seen->y / scale.y};
 }
 
 Bounds GnomeEvents::mainDisplay() {
-  auto area = input_->area();
-  return {0, 0, double(area.width), double(area.height)};
+  auto display = input_->display();
+  return {0, 0, double(display.width), double(display.height)};
+}
+
+// Of a display with a size at all; the stream's pixels are its points until it has one.
+Point GnomeEvents::pixelsPerPoint() const {
+  auto display = input_->display();
+  if (display.width <= 0 || display.height <= 0) return {1, 1};
+  return {double(display.pixels.width) / display.width, double(display.pixels.height) / display.height};
 }
 
 }  // namespace vistrelo

@@ -1,8 +1,8 @@
 #pragma once
 // The event services on GNOME Wayland: the compositor's remote-desktop calls for the pointer,
-// the wheel and keys, given in the pixels of the primary monitor's stream. Keys go by the code
-// of the key that has them on the compositor's keymap, so that a keysym arrives as itself on
-// every layout, Shift and AltGr pressed where its level needs them.
+// the wheel and keys. The phone's points become the pixels of the monitor's stream here. Keys go
+// by the code of the key that has them on the compositor's keymap, so that a keysym arrives as
+// itself on every layout, Shift and AltGr pressed where its level needs them.
 
 #include <memory>
 #include <optional>
@@ -50,6 +50,8 @@ class GnomeEvents final : public Events {
   [[nodiscard]] Strokes keyStrokes(Keysym keysym, const std::vector<Keysym>& modifiers);
   void send(const Strokes& strokes, bool down);
   void paste();
+  /// Pixels of the stream per point of the display, across and down.
+  [[nodiscard]] Point pixelsPerPoint() const;
 
   std::shared_ptr<RemoteInput> input_;
   std::unique_ptr<KeymapSource> keymaps_;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/gnome/bus_property.h"
+#include "server/backend/gnome/compositor.h"
 
 namespace vistrelo {
 namespace {
@@ -150,6 +151,10 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
       .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(id)}})
       .storeResultsTo(castPath);
   screenCast_ = sdbus::createProxy(*bus_, screenCastName, castPath);
+  // The primary monitor's size and scale size its grab, which ends once they change.
+  displayConfig_ = sdbus::createProxy(*bus_, displayConfigName, displayConfigPath);
+  displayConfig_->uponSignal("MonitorsChanged").onInterface(displayConfigName).call([this] { monitorsChanged(); });
+  displayConfig_->finishRegistration();
   sdbus::ObjectPath streamPath;
   screenCast_->callMethod("RecordMonitor")
       .onInterface(castSessionInterface)
@@ -161,7 +166,7 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   std::mutex mutex;
   std::condition_variable nodeAdded;
   std::optional<std::uint32_t> node;
-  stream_ = sdbus::createProxy(*bus_, screenCastName, streamPath);
+  stream_ = sdbus::createProxy(*bus_, screenCastName, streamPath_);
   stream_->uponSignal("PipeWireStreamAdded").onInterface(streamInterface).call([&](std::uint32_t added) {
     std::lock_guard lock(mutex);
     node = added;
@@ -179,7 +184,13 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   stream_->unregister();
   if (!node) return failure("the compositor started no screen cast stream");
   node_ = *node;
-  area_ = streamArea(busProperty(*stream_, streamInterface, "Parameters").get<Properties>());
+  {
+    auto layout = monitorLayout(*bus_);
+    auto primary = layout ? primaryDisplay(*layout) : std::nullopt;
+    std::lock_guard lock(displayMutex_);
+    // Without the display configuration, the stream's own size at the scale of 1.
+    display_ = primary ? *primary : inPoints(1, streamArea(busProperty(*stream_, streamInterface, "Parameters").get<Properties>()), 1);
+  }
   // The compositor adds the session's keyboard and pointer with their first events, which reach
   // no client: applications bind the new devices only after that. A harmless tap and a pixel's
   // move there and back make them now, long before a phone sends anything.
@@ -192,14 +203,39 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   return {};
 }
 
+void MutterSession::monitorsChanged() {
+  auto layout = monitorLayout(*bus_);
+  if (!layout) return;
+  std::optional<std::string> why;
+  {
+    std::lock_guard lock(displayMutex_);
+    why = primaryChange(display_, primaryDisplay(*layout));
+  }
+  if (why) end(*why);
+}
+
+Display MutterSession::display() const {
+  std::lock_guard lock(displayMutex_);
+  return display_;
+}
+
+void MutterSession::end(const std::string& why) {
+  if (closed_) return;
+  close(why);
+  stop();
+}
+
 MutterSession::~MutterSession() {
   if (bus_) bus_->leaveEventLoop();
-  if (remoteDesktop_ && !closed_) {
-    try {
-      remoteDesktop_->callMethod("Stop").onInterface(remoteSessionInterface).dontExpectReply();
-    } catch (const sdbus::Error&) {
-      // Gone already: the session ends with our connection all the same.
-    }
+  if (!closed_) stop();
+}
+
+void MutterSession::stop() {
+  if (!remoteDesktop_) return;
+  try {
+    remoteDesktop_->callMethod("Stop").onInterface(remoteSessionInterface).dontExpectReply();
+  } catch (const sdbus::Error&) {
+    // Gone already: the session ends with our connection all the same.
   }
 }
 

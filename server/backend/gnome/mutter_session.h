@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "server/backend/gnome/monitor_layout.h"
 #include "server/backend/gnome/persons_clipboard.h"
 #include "server/backend/gnome/pointer_origin.h"
 #include "server/backend/gnome/remote_input.h"
@@ -42,12 +43,14 @@ class MutterSession final : public RemoteInput {
 
   /// The PipeWire node that carries the monitor's frames.
   [[nodiscard]] std::uint32_t node() const { return node_; }
-  [[nodiscard]] Rect area() const override { return area_; }
+  [[nodiscard]] Display display() const override;
   /// Calls handler, from the bus thread, once the compositor ends the session or leaves the
   /// bus, or at once when it already has; returns a number for unwatch.
   int watch(ClosedHandler handler);
   /// Forgets a handler; it is not running and never runs once this returns.
   void unwatch(int watcher);
+  /// Stops the session and tells the watchers why.
+  void end(const std::string& why);
 
   void motion(double x, double y) override;
   void nudge() override;
@@ -70,7 +73,12 @@ class MutterSession final : public RemoteInput {
  private:
   MutterSession();
   [[nodiscard]] Result<void> start(std::chrono::milliseconds timeout);
+  /// Reads the monitors again once the compositor changed them, on the bus thread; a grab sized
+  /// for the primary monitor as it was ends, so the next one is sized anew.
+  void monitorsChanged();
   void close(const std::string& why);
+  /// Asks the compositor to end the session, without waiting for it.
+  void stop();
   /// Calls a method of the session; why not when it was refused.
   template <typename... Arguments>
   std::optional<std::string> call(const char* method, Arguments... arguments);
@@ -88,9 +96,11 @@ class MutterSession final : public RemoteInput {
   std::unique_ptr<sdbus::IProxy> remoteDesktop_;  // the session's object
   std::unique_ptr<sdbus::IProxy> screenCast_;
   std::unique_ptr<sdbus::IProxy> stream_;
+  std::unique_ptr<sdbus::IProxy> displayConfig_;
   std::string streamPath_;
   std::uint32_t node_ = 0;
-  Rect area_;
+  mutable std::mutex displayMutex_;
+  Display display_;
   std::atomic<bool> closed_ = false;
   std::mutex watchers_;
   std::map<int, ClosedHandler> handlers_;

@@ -57,9 +57,9 @@ class PipeWireScreen final : public Screen {
   Result<Listing> displays() override {
     auto session = sessions_->current();
     if (!session) return Unexpected(session.error());
-    auto area = (*session)->area();
-    if (area.width <= 0 || area.height <= 0) return Listing{};
-    return Listing{.displays = {inPoints(1, area, 1)}, .mainId = 1};
+    auto display = (*session)->display();
+    if (display.pixels.width <= 0 || display.pixels.height <= 0) return Listing{};
+    return Listing{.displays = {display}, .mainId = display.id};
   }
 
   Result<void> start(const Display&, OutputSize, bool showsCursor, FrameHandler onFrame,

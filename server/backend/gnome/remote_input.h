@@ -22,8 +22,8 @@ inline constexpr std::uint32_t verticalAxis = 0, horizontalAxis = 1;
 class RemoteInput {
  public:
   virtual ~RemoteInput() = default;
-  /// Where the monitor of the stream lies on the desktop, in pixels.
-  [[nodiscard]] virtual Rect area() const = 0;
+  /// The monitor of the stream: its size in the stream's pixels, and in points.
+  [[nodiscard]] virtual Display display() const = 0;
   /// Moves the pointer to x, y pixels of the monitor's stream.
   virtual void motion(double x, double y) = 0;
   /// A pixel's move there and back: activity that wakes the display and leaves the pointer.

@@ -186,5 +186,21 @@ TEST(GnomeEvents, ThePointerIsWhereTheStreamSawIt) {
   EXPECT_TRUE(events.lost());
 }
 
+// At a desktop scale of 2 the phone's points are two pixels of the stream each way, in moves and
+// relative moves alike, and the pointer the stream shows is read back in points.
+TEST(GnomeEvents, PointsBecomeTheStreamsPixelsOfAScaledMonitor) {
+  auto input = std::make_shared<test::RecordingRemoteInput>();
+  input->monitor = {.id = 1, .pixels = {0, 0, 3200, 1800}, .width = 1600, .height = 900};
+  GnomeEvents events(input, nullptr, {});
+  EXPECT_EQ(events.mainDisplay().width, 1600);
+  EXPECT_EQ(events.mainDisplay().height, 900);
+  events.mouse(MouseType::moved, {400.5, 225}, 1);
+  events.mouse(MouseType::moved, {5000, 5000}, 1);
+  input->seen = Point{700, 300};
+  EXPECT_EQ(events.pointer(), (Point{350, 150}));
+  events.moveBy(MouseType::moved, 10, -20);
+  EXPECT_THAT(input->calls, ElementsAreArray(Calls{"motion 801 450", "motion 3198 1798", "motion 720 260"}));
+}
+
 }  // namespace
 }  // namespace vistrelo
