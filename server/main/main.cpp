@@ -90,6 +90,7 @@ constexpr const char* help =
     "  VISTRELO_MANUAL_PAIR=1        phones pair only while the window is opened (SIGUSR1)\n"
     "  VISTRELO_SLEEP                (any value) do not keep the computer awake\n"
     "  VISTRELO_LID=1                keep serving with the lid closed (virtual display)\n"
+    "  VISTRELO_LID_FOLDER           the lid states to read (default /proc/acpi/button/lid)\n"
     "  VISTRELO_COMMAND_KEY=super    the phone's Command key presses Super, not Control\n"
     "  VISTRELO_IDENTITY_PASSPHRASE  passphrase of identity.p12 (default zobrilak)\n"
     "  DISPLAY                       the X display to serve, on an X11 session\n"

@@ -231,7 +231,7 @@ TEST(ServerStart, SelftestHelpAndVersion) {
   for (const auto& line : help.lines()) text += line + "\n";
   // Every variable, signal, file and status line a user may meet.
   for (const char* named :
-       {"VISTRELO_MANUAL_PAIR", "VISTRELO_SLEEP", "VISTRELO_LID", "VISTRELO_COMMAND_KEY", "VISTRELO_IDENTITY_PASSPHRASE",
+       {"VISTRELO_MANUAL_PAIR", "VISTRELO_SLEEP", "VISTRELO_LID=", "VISTRELO_LID_FOLDER", "VISTRELO_COMMAND_KEY", "VISTRELO_IDENTITY_PASSPHRASE",
         "DISPLAY", "HOME", "XDG_DATA_HOME", "SIGUSR1", "SIGUSR2", "SIGTERM", "SIGRTMIN", "identity.p12", "trusted.json", "known.json", "lockout.json", "server.lock",
         "https://", "Certificate fingerprint:", "Data folder:", "Data folder moved", "Data folder not moved", "Input: AX", "NOTE: Screen Recording missing",
         "NOTE: Accessibility missing", "Cause:", "PAIR-OPEN", "PAIR-CLOSED", "PAIR-FROM", "PAIR CODE", "Paired:",

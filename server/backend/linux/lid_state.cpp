@@ -1,5 +1,6 @@
 #include "server/backend/linux/lid_state.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,11 @@ bool lidStateClosed(std::string_view text) {
   std::istringstream words{std::string(text)};
   std::string label, state, more;
   return words >> label >> state && label == "state:" && state == "closed" && !(words >> more);
+}
+
+std::filesystem::path lidFolder() {
+  const char* folder = std::getenv("VISTRELO_LID_FOLDER");
+  return folder && *folder ? folder : "/proc/acpi/button/lid";
 }
 
 bool lidClosed(const std::filesystem::path& folder) {

@@ -9,7 +9,11 @@ namespace vistrelo {
 /// Whether an ACPI lid state text ("state:      closed") says closed.
 [[nodiscard]] bool lidStateClosed(std::string_view text);
 
-/// Whether any lid under the ACPI folder is closed; false when none can be read.
-[[nodiscard]] bool lidClosed(const std::filesystem::path& folder = "/proc/acpi/button/lid");
+/// The folder of the lids' states: ACPI's under /proc, or the one VISTRELO_LID_FOLDER names, as
+/// a test gives the server a lid of its own.
+[[nodiscard]] std::filesystem::path lidFolder();
+
+/// Whether any lid under the folder is closed; false when none can be read.
+[[nodiscard]] bool lidClosed(const std::filesystem::path& folder = lidFolder());
 
 }  // namespace vistrelo

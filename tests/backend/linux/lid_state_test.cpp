@@ -18,6 +18,13 @@ TEST(LidState, FromTheAcpiFolder) {
   EXPECT_FALSE(lidClosed(folder));
   std::ofstream(folder / "LID0" / "state") << "state:      closed\n";
   EXPECT_TRUE(lidClosed(folder));
+  // The folder the server looks in unless told otherwise.
+  unsetenv("VISTRELO_LID_FOLDER");
+  EXPECT_EQ(lidFolder(), "/proc/acpi/button/lid");
+  setenv("VISTRELO_LID_FOLDER", folder.c_str(), 1);
+  EXPECT_EQ(lidFolder(), folder);
+  EXPECT_TRUE(lidClosed());
+  unsetenv("VISTRELO_LID_FOLDER");
   std::filesystem::remove_all(folder);
 
   EXPECT_FALSE(lidStateClosed("state: closing"));
