@@ -8,6 +8,12 @@
 
 namespace vistrelo {
 
+/// The virtual display "Vistrelo": 1512 x 982 points backed by 3024 x 1964 pixels, the panel of a
+/// HiDPI laptop.
+inline constexpr int virtualDisplayWidth = 3024;
+inline constexpr int virtualDisplayHeight = 1964;
+inline constexpr double virtualDisplayScale = 2;
+
 /// A virtual display only with the lid closed and nothing else to show the desktop on.
 [[nodiscard]] bool wantVirtualDisplay(bool lidClosed, int otherActiveDisplays);
 

@@ -2,6 +2,7 @@
 // it serves the compositor's screen cast and drives the compositor's input. Runs under
 // scripts/gnome-session.sh, which provides the session.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,8 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -311,9 +312,8 @@ class GnomeSession : public ::testing::Test {
     std::filesystem::create_directories(data / "vistrelo");
     std::ofstream(data / "vistrelo/trusted.json") << nlohmann::json{{tHash(token), "Phone"}}.dump();
     // Nothing taken away from the session's environment: the server finds its desktop itself.
-    server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)},
-                                                       .environment = {{"XDG_DATA_HOME", data.string()}},
-                                                       .unset = unset});
+    environment["XDG_DATA_HOME"] = data.string();
+    server.emplace(home.path(), ServerProcess::Options{.args = {std::to_string(port)}, .environment = environment, .unset = unset});
     ASSERT_TRUE(server->waitUntilListening(port));
   }
 
@@ -323,6 +323,7 @@ class GnomeSession : public ::testing::Test {
 
   TempFolder home;
   std::uint16_t port = freePort();
+  std::map<std::string, std::string> environment;  // the server's, besides the session's own
   std::optional<ServerProcess> server;
   std::vector<std::string> unset;  // of the session's environment; nothing unless a suite says
 };
@@ -919,6 +920,30 @@ std::unique_ptr<sdbus::IProxy> displayConfig(sdbus::IConnection& bus) {
   return sdbus::createProxy(bus, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig");
 }
 
+// The current modes of the monitors, as "connector WxH" each.
+std::vector<std::string> currentModes() {
+  auto bus = sdbus::createSessionBusConnection();
+  std::vector<std::string> modes;
+  for (const auto& monitor : displayState(*displayConfig(*bus)).monitors) {
+    for (const auto& mode : std::get<1>(monitor)) {
+      if (!isCurrent(mode)) continue;
+      modes.push_back(std::get<0>(std::get<0>(monitor)) + " " + std::to_string(std::get<1>(mode)) + "x" +
+                      std::to_string(std::get<2>(mode)));
+    }
+  }
+  return modes;
+}
+
+// The scale of the logical monitor that shows a connector's monitor; none when none does.
+std::optional<double> scaleOf(const std::string& connector) {
+  auto bus = sdbus::createSessionBusConnection();
+  for (const auto& logical : displayState(*displayConfig(*bus)).logical) {
+    for (const auto& name : std::get<5>(logical))
+      if (std::get<0>(name) == connector) return std::get<2>(logical);
+  }
+  return std::nullopt;
+}
+
 // Every monitor as it is, at another scale, for this session only, as GNOME's Settings applies
 // a scale before it asks to keep it.
 void scaleMonitors(double scale) {
@@ -986,6 +1011,87 @@ TEST_F(GnomeScale, TheStreamFollowsTheDesktopScaleAndInputStillLandsWhereThePhon
   // A relative move goes by points from where the pointer is, the last place of ours.
   ASSERT_TRUE(send({{"t", "rel"}, {"dx", -60}, {"dy", -40}}));
   EXPECT_TRUE(sawPlacesApart(-60, -40)) << printed();
+}
+
+// Closed-lid mode with a lid of the test's, closed; the headless session's monitor is one that
+// mutter made up, which nobody at the computer sees.
+class GnomeClosedLid : public GnomeSession {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(lid.path() / "LID0");
+    setLid("open");
+    environment = {{"VISTRELO_LID", "1"}, {"VISTRELO_LID_FOLDER", lid.path().string()}};
+    GnomeSession::SetUp();
+  }
+
+  void setLid(const char* state) { std::ofstream(lid.path() / "LID0/state") << "state:      " << state << "\n"; }
+
+  // Waits for a line after the first one that is exactly after.
+  bool sawAfter(const std::string& after, const std::string& line) {
+    bool passed = false;
+    return server
+        ->waitForLine([&](const std::string& seen) {
+          if (passed && seen == line) return true;
+          passed = passed || seen == after;
+          return false;
+        })
+        .has_value();
+  }
+
+  TempFolder lid;
+};
+
+// Once the lid closes the stream becomes the virtual monitor's, 1512 x 982 points of 3024 x 1964
+// pixels, and the phone's pointer moves on it; once it opens the primary monitor's stream comes
+// back.
+TEST_F(GnomeClosedLid, TheStreamMovesToAVirtualMonitorAndBack) {
+  ASSERT_TRUE(server->waitForLine(lines::captureRunning()));
+  StreamReader viewer(port);
+  auto primary = viewer.next();
+  ASSERT_TRUE(primary);
+  ASSERT_EQ(primary->width, 1600);
+
+  setLid("closed");
+  ASSERT_TRUE(sawAfter(lines::virtualDisplayOn(), lines::captureRunning())) << ::testing::PrintToString(server->lines());
+  auto desktop = resized(viewer, *primary);
+  ASSERT_TRUE(desktop) << "the stream stayed on the primary monitor";
+  EXPECT_EQ(desktop->width, 1512);
+  EXPECT_EQ(desktop->height, 982);
+  EXPECT_THAT(currentModes(), ::testing::Contains("Meta-1 3024x1964"));
+  // The scale comes once mutter shows the monitor, and redraws it.
+  for (int pictures = 0; pictures < 20 && scaleOf("Meta-1") != 2; ++pictures) ASSERT_TRUE(viewer.next());
+  EXPECT_EQ(scaleOf("Meta-1"), 2) << "the desktop is drawn at 1x on the HiDPI pixels";
+
+  TlsClient phone(port);
+  auto moved = post(phone, {{"t", "move"}, {"x", 0.5}, {"y", 0.5}});
+  ASSERT_TRUE(moved && moved->status == 204);
+  // The monitor as it stays: the same picture twice, the second a re-send.
+  auto before = viewer.next();
+  for (int pictures = 0; pictures < 20 && before; ++pictures) {
+    auto again = viewer.next();
+    if (again && again->rgb == before->rgb) break;
+    before = again;
+  }
+  ASSERT_TRUE(before);
+  // A relative move shows the pointer, from the middle where the phone put it; the stream may
+  // show it there first, a picture before it shows the move.
+  auto nudged = post(phone, {{"t", "rel"}, {"dx", 40}, {"dy", 20}});
+  ASSERT_TRUE(nudged && nudged->status == 204);
+  auto movedThere = [](const std::optional<std::array<int, 4>>& area) {
+    return area && std::abs((*area)[0] - (756 + 40)) <= 8 && std::abs((*area)[1] - (491 + 20)) <= 8;
+  };
+  std::optional<std::array<int, 4>> drawn;
+  for (int pictures = 0; pictures < 30 && !movedThere(drawn); ++pictures) drawn = awaitChange(viewer, *before, 4);
+  ASSERT_TRUE(drawn) << "the stream never showed the pointer";
+  EXPECT_TRUE(movedThere(drawn)) << "the pointer showed at " << (*drawn)[0] << ", " << (*drawn)[1];
+
+  setLid("open");
+  ASSERT_TRUE(sawAfter(lines::virtualDisplayOff(), lines::captureRunning())) << ::testing::PrintToString(server->lines());
+  auto back = resized(viewer, *desktop);
+  ASSERT_TRUE(back) << "the stream stayed on the virtual monitor";
+  EXPECT_EQ(back->width, 1600);
+  EXPECT_EQ(back->height, 900);
+  EXPECT_THAT(currentModes(), ::testing::ElementsAre("Meta-0 1600x900"));
 }
 
 // The last suite, since it ends the session's compositor as a crash would: the grab stops with

@@ -71,9 +71,48 @@ Result<MonitorLayout> monitorLayout(sdbus::IConnection& bus) {
         .onInterface(displayConfigName)
         .withTimeout(askTimeout)
         .storeResultsTo(serial, monitors, logical, properties);
-    return layoutOf(monitors, logical);
+    auto layout = layoutOf(monitors, logical);
+    layout.serial = serial;
+    return layout;
   } catch (const sdbus::Error& error) {
     return failure("the compositor's display configuration does not answer (" + error.getMessage() + ")");
+  }
+}
+
+Result<void> applyLayout(sdbus::IConnection& bus, const MonitorLayout& layout) {
+  using Assigned = sdbus::Struct<std::string, std::string, Properties>;
+  std::vector<sdbus::Struct<std::int32_t, std::int32_t, double, std::uint32_t, bool, std::vector<Assigned>>> logical;
+  for (const auto& monitor : layout.logical) {
+    std::vector<Assigned> assigned;
+    for (const auto& connector : monitor.connectors) {
+      for (const auto& physical : layout.monitors) {
+        if (physical.connector != connector) continue;
+        for (const auto& mode : physical.modes)
+          if (mode.current) assigned.emplace_back(connector, mode.id, Properties{});
+      }
+    }
+    logical.emplace_back(monitor.x, monitor.y, monitor.scale, monitor.transform, monitor.primary, assigned);
+  }
+  // For this session only, as a monitor that is gone with it.
+  constexpr std::uint32_t temporary = 1;
+  try {
+    auto proxy = sdbus::createProxy(bus, displayConfigName, displayConfigPath);
+    proxy->callMethod("ApplyMonitorsConfig")
+        .onInterface(displayConfigName)
+        .withTimeout(askTimeout)
+        .withArguments(layout.serial, temporary, logical, Properties{});
+    return {};
+  } catch (const sdbus::Error& error) {
+    return failure("the compositor refused the display configuration (" + error.getMessage() + ")");
+  }
+}
+
+Result<MonitorLayout> monitorLayout() {
+  try {
+    auto bus = sdbus::createSessionBusConnection();
+    return monitorLayout(*bus);
+  } catch (const sdbus::Error& error) {
+    return failure("no session bus (" + error.getMessage() + ")");
   }
 }
 

@@ -22,4 +22,11 @@ inline constexpr const char* displayConfigPath = "/org/gnome/Mutter/DisplayConfi
 /// not answer.
 [[nodiscard]] Result<MonitorLayout> monitorLayout(sdbus::IConnection& bus);
 
+/// The same on a short connection of its own.
+[[nodiscard]] Result<MonitorLayout> monitorLayout();
+
+/// Makes the layout the compositor's for this session, each monitor in its current mode; why not
+/// when it refuses (another change came first, or the layout is not one it can show).
+[[nodiscard]] Result<void> applyLayout(sdbus::IConnection& bus, const MonitorLayout& layout);
+
 }  // namespace vistrelo

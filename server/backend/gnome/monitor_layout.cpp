@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/capture/closed_lid.h"
 
 namespace vistrelo {
 namespace {
@@ -29,6 +30,39 @@ std::optional<Display> primaryDisplay(const MonitorLayout& layout) {
   int width = mode->width, height = mode->height;
   if (primary->transform % 2 == 1) std::swap(width, height);
   return inPoints(1, {primary->x, primary->y, width, height}, primary->scale);
+}
+
+int otherActiveMonitors(const MonitorLayout& layout) {
+  int count = 0;
+  for (const auto& logical : layout.logical) {
+    for (const auto& connector : logical.connectors) {
+      const auto* monitor = monitorOf(layout, connector);
+      if (monitor && !monitor->builtIn && monitor->vendor != madeUpVendor) ++count;
+    }
+  }
+  return count;
+}
+
+std::optional<std::string> virtualDisplayMonitor(const MonitorLayout& layout) {
+  for (const auto& monitor : layout.monitors) {
+    const auto* mode = currentMode(monitor);
+    if (monitor.vendor == madeUpVendor && monitor.product == screenCastProduct && mode &&
+        mode->width == virtualDisplayWidth && mode->height == virtualDisplayHeight)
+      return monitor.connector;
+  }
+  return std::nullopt;
+}
+
+std::optional<MonitorLayout> rescaled(const MonitorLayout& layout, const std::string& connector, double scale) {
+  const auto* monitor = monitorOf(layout, connector);
+  const auto* mode = monitor ? currentMode(*monitor) : nullptr;
+  if (!mode || std::ranges::find(mode->scales, scale) == mode->scales.end()) return std::nullopt;
+  auto shows = [&connector](const LogicalMonitor& logical) { return std::ranges::count(logical.connectors, connector) > 0; };
+  auto changed = layout;
+  auto logical = std::ranges::find_if(changed.logical, shows);
+  if (logical == changed.logical.end() || logical->scale == scale) return std::nullopt;
+  logical->scale = scale;
+  return changed;
 }
 
 std::optional<std::string> primaryChange(const std::optional<Display>& before, const std::optional<Display>& after) {

@@ -13,6 +13,7 @@
 
 #include "base/gnome/bus_property.h"
 #include "server/backend/gnome/compositor.h"
+#include "server/capture/closed_lid.h"
 
 namespace vistrelo {
 namespace {
@@ -103,10 +104,10 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-MutterSession::MutterSession() = default;
+MutterSession::MutterSession(Recording recording) : recording_(recording) {}
 
-Result<std::unique_ptr<MutterSession>> MutterSession::open(std::chrono::milliseconds timeout) {
-  std::unique_ptr<MutterSession> session(new MutterSession());
+Result<std::unique_ptr<MutterSession>> MutterSession::open(Recording recording, std::chrono::milliseconds timeout) {
+  std::unique_ptr<MutterSession> session(new MutterSession(recording));
   try {
     if (auto started = session->start(timeout); !started) return Unexpected(started.error());
   } catch (const sdbus::Error& error) {
@@ -151,17 +152,12 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
       .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(id)}})
       .storeResultsTo(castPath);
   screenCast_ = sdbus::createProxy(*bus_, screenCastName, castPath);
-  // The primary monitor's size and scale size its grab, which ends once they change.
+  // A new size or scale of the primary monitor ends a session that records it; a virtual
+  // monitor gets its scale once it shows.
   displayConfig_ = sdbus::createProxy(*bus_, displayConfigName, displayConfigPath);
   displayConfig_->uponSignal("MonitorsChanged").onInterface(displayConfigName).call([this] { monitorsChanged(); });
   displayConfig_->finishRegistration();
-  sdbus::ObjectPath streamPath;
-  screenCast_->callMethod("RecordMonitor")
-      .onInterface(castSessionInterface)
-      .withTimeout(busCallTimeout)
-      .withArguments(std::string(), Properties{{"cursor-mode", sdbus::Variant(cursorAsMetadata)}})
-      .storeResultsTo(streamPath);
-  streamPath_ = streamPath;
+  streamPath_ = record();
 
   std::mutex mutex;
   std::condition_variable nodeAdded;
@@ -184,7 +180,11 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   stream_->unregister();
   if (!node) return failure("the compositor started no screen cast stream");
   node_ = *node;
-  {
+  if (recording_ == Recording::virtualMonitor) {
+    // The stream's format, which the grab offers, gives the virtual monitor its size.
+    std::lock_guard lock(displayMutex_);
+    display_ = inPoints(1, {0, 0, virtualDisplayWidth, virtualDisplayHeight}, virtualDisplayScale);
+  } else {
     auto layout = monitorLayout(*bus_);
     auto primary = layout ? primaryDisplay(*layout) : std::nullopt;
     std::lock_guard lock(displayMutex_);
@@ -203,15 +203,45 @@ Result<void> MutterSession::start(std::chrono::milliseconds timeout) {
   return {};
 }
 
+std::string MutterSession::record() {
+  Properties cursor{{"cursor-mode", sdbus::Variant(cursorAsMetadata)}};
+  sdbus::ObjectPath path;
+  if (recording_ == Recording::virtualMonitor) {
+    screenCast_->callMethod("RecordVirtual")
+        .onInterface(castSessionInterface)
+        .withTimeout(busCallTimeout)
+        .withArguments(cursor)
+        .storeResultsTo(path);
+  } else {
+    screenCast_->callMethod("RecordMonitor")
+        .onInterface(castSessionInterface)
+        .withTimeout(busCallTimeout)
+        .withArguments(std::string(), cursor)
+        .storeResultsTo(path);
+  }
+  return path;
+}
+
 void MutterSession::monitorsChanged() {
   auto layout = monitorLayout(*bus_);
   if (!layout) return;
+  if (recording_ == Recording::virtualMonitor) return showHiDpi(*layout);
   std::optional<std::string> why;
   {
     std::lock_guard lock(displayMutex_);
     why = primaryChange(display_, primaryDisplay(*layout));
   }
   if (why) end(*why);
+}
+
+// Mutter gives a monitor without a physical size the scale of 1: the desktop would draw at
+// half the size on the virtual display's HiDPI pixels. The change also redraws the whole monitor,
+// which the stream needs: mutter sends nothing until something on it changes, and its first
+// picture, drawn before the stream had buffers to take it, is lost.
+void MutterSession::showHiDpi(const MonitorLayout& layout) {
+  auto connector = virtualDisplayMonitor(layout);
+  auto changed = connector ? rescaled(layout, *connector, virtualDisplayScale) : std::nullopt;
+  if (changed) (void)applyLayout(*bus_, *changed);
 }
 
 Display MutterSession::display() const {

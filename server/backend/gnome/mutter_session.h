@@ -1,7 +1,9 @@
 #pragma once
 // One remote-desktop session of GNOME's compositor with a linked screen cast of the primary
-// monitor, on a bus connection of its own. Mutter ends a session when the connection that made
-// it leaves the bus, so the connection lives exactly as long as this object.
+// monitor or of a virtual monitor, on a bus connection of its own. Mutter ends a session when the
+// connection that made it leaves the bus, so the connection lives exactly as long as this object.
+// A virtual monitor exists while its stream does; mutter starts no stream added to a session that
+// runs, so a session records one monitor for its whole life.
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +31,9 @@ class Variant;
 
 namespace vistrelo {
 
+/// What a session's screen cast records.
+enum class Recording { primaryMonitor, virtualMonitor };
+
 class MutterSession final : public RemoteInput {
  public:
   using ClosedHandler = std::function<void(const std::string& why)>;
@@ -36,13 +41,14 @@ class MutterSession final : public RemoteInput {
   /// Creates and starts a session on the session bus; why not when the compositor is missing
   /// or refuses.
   [[nodiscard]] static Result<std::unique_ptr<MutterSession>> open(
-      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+      Recording recording = Recording::primaryMonitor, std::chrono::milliseconds timeout = std::chrono::seconds(5));
   ~MutterSession() override;
   MutterSession(const MutterSession&) = delete;
   MutterSession& operator=(const MutterSession&) = delete;
 
   /// The PipeWire node that carries the monitor's frames.
   [[nodiscard]] std::uint32_t node() const { return node_; }
+  [[nodiscard]] Recording recording() const { return recording_; }
   [[nodiscard]] Display display() const override;
   /// Calls handler, from the bus thread, once the compositor ends the session or leaves the
   /// bus, or at once when it already has; returns a number for unwatch.
@@ -71,11 +77,14 @@ class MutterSession final : public RemoteInput {
   void watchLocalUse(std::function<void()> handler);
 
  private:
-  MutterSession();
+  explicit MutterSession(Recording recording);
   [[nodiscard]] Result<void> start(std::chrono::milliseconds timeout);
+  [[nodiscard]] std::string record();
   /// Reads the monitors again once the compositor changed them, on the bus thread; a grab sized
   /// for the primary monitor as it was ends, so the next one is sized anew.
   void monitorsChanged();
+  /// Sets the virtual monitor's scale once it shows.
+  void showHiDpi(const MonitorLayout& layout);
   void close(const std::string& why);
   /// Asks the compositor to end the session, without waiting for it.
   void stop();
@@ -97,6 +106,7 @@ class MutterSession final : public RemoteInput {
   std::unique_ptr<sdbus::IProxy> screenCast_;
   std::unique_ptr<sdbus::IProxy> stream_;
   std::unique_ptr<sdbus::IProxy> displayConfig_;
+  Recording recording_;
   std::string streamPath_;
   std::uint32_t node_ = 0;
   mutable std::mutex displayMutex_;

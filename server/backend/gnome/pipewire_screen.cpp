@@ -67,6 +67,7 @@ class PipeWireScreen final : public Screen {
     auto session = sessions_->current();
     if (!session) return Unexpected(session.error());
     session_ = *session;
+    pointerImage_ = sessions_->pointer();
     cursorWanted_ = showsCursor;
     onFrame_ = std::move(onFrame);
     onStop_ = std::move(onStop);
@@ -100,10 +101,14 @@ class PipeWireScreen final : public Screen {
     };
     pw_stream_add_listener(stream_, &listener_, &events, this);
     // Whole frames in memory the process can map, at most 30 a second; without a modifier in the
-    // offer the compositor sends no DMA-BUF.
+    // offer the compositor sends no DMA-BUF. A monitor's stream has the monitor's size, while a
+    // virtual monitor takes the size the grab asks for.
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-    spa_rectangle size{1600, 900}, smallest{1, 1}, largest{16384, 16384};
+    auto pixels = session_->display().pixels;
+    bool sized = session_->recording() == Recording::virtualMonitor;
+    spa_rectangle size{std::uint32_t(pixels.width), std::uint32_t(pixels.height)};
+    spa_rectangle smallest = sized ? size : spa_rectangle{1, 1}, largest = sized ? size : spa_rectangle{16384, 16384};
     spa_fraction variable{0, 1}, rate{30, 1}, slowest{0, 1}, fastest{30, 1};
     const spa_pod* offer = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
@@ -240,14 +245,15 @@ class PipeWireScreen final : public Screen {
     if (cursor->bitmap_offset < sizeof(spa_meta_cursor)) return;
     const auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, spa_meta_bitmap);
     if (!spa_meta_bitmap_is_valid(bitmap)) return;
-    hotspot_ = {double(cursor->hotspot.x), double(cursor->hotspot.y)};
-    cursorSize_ = {static_cast<int>(bitmap->size.width), static_cast<int>(bitmap->size.height)};
+    pointerImage_.hotspot = {double(cursor->hotspot.x), double(cursor->hotspot.y)};
+    pointerImage_.size = {static_cast<int>(bitmap->size.width), static_cast<int>(bitmap->size.height)};
     if (bitmap->offset >= sizeof(spa_meta_bitmap) && bitmap->size.width <= largestCursor &&
         bitmap->size.height <= largestCursor) {
-      readCursorBitmap(*bitmap, cursorArgb_);
+      readCursorBitmap(*bitmap, pointerImage_.argb);
     } else {
-      cursorArgb_.clear();  // hidden
+      pointerImage_.argb.clear();  // hidden
     }
+    sessions_->rememberPointer(pointerImage_);
     cursorMoved_ = true;
   }
 
@@ -258,14 +264,15 @@ class PipeWireScreen final : public Screen {
     if (pristine_.empty() || stopReported_ || !watched_) return;
     const std::uint8_t* pixels = pristine_.data();
     bool cursor = cursorWanted_;
-    bool drawn = cursor && !cursorArgb_.empty();
+    bool drawn = cursor && !pointerImage_.argb.empty();
     std::span<const Rows> changed;
     if (!whole && !drawn && !drewPointer_) changed = changed_;
     drewPointer_ = drawn;
     if (drawn) {
       drawn_ = pristine_;
-      CursorPicture picture{static_cast<int>(cursorAt_.x - hotspot_.x), static_cast<int>(cursorAt_.y - hotspot_.y),
-                            cursorSize_.width, cursorSize_.height, cursorArgb_};
+      const auto& [hotspot, size, argb] = pointerImage_;
+      CursorPicture picture{static_cast<int>(cursorAt_.x - hotspot.x), static_cast<int>(cursorAt_.y - hotspot.y),
+                            size.width, size.height, argb};
       drawCursor(drawn_.data(), width_ * 4, width_, height_, picture);
       pixels = drawn_.data();
     }
@@ -315,9 +322,7 @@ class PipeWireScreen final : public Screen {
   bool drawnCursor_ = false;
   bool cursorMoved_ = false;
   Point cursorAt_;
-  Point hotspot_;
-  OutputSize cursorSize_;
-  std::vector<std::uint32_t> cursorArgb_;
+  PointerImage pointerImage_;
 };
 
 }  // namespace

@@ -13,9 +13,7 @@
 namespace vistrelo {
 namespace {
 
-// The virtual display's fixed description: 1512 x 982 points backed by 3024 x 1964 pixels.
-constexpr int virtualWidth = 3024;
-constexpr int virtualHeight = 1964;
+// The virtual display's physical size, which X clients read its resolution from.
 constexpr int virtualWidthMm = 340;
 constexpr int virtualHeightMm = 220;
 constexpr int outputsLookedAt = 16;
@@ -74,8 +72,8 @@ class X11DisplayControl final : public DisplayControl {
     monitor->automatic = False;
     monitor->x = 0;
     monitor->y = 0;
-    monitor->width = virtualWidth;
-    monitor->height = virtualHeight;
+    monitor->width = virtualDisplayWidth;
+    monitor->height = virtualDisplayHeight;
     monitor->mwidth = virtualWidthMm;
     monitor->mheight = virtualHeightMm;
     XErrorTrap trap(dpy_);

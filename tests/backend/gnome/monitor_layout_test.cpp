@@ -50,6 +50,57 @@ TEST(MonitorLayout, ThePrimaryMonitorInPixelsAndPoints) {
   EXPECT_EQ(primaryDisplay({{monitor("eDP-1", 3200, 1800, true)}, {logical("eDP-1", 2, true)}})->width, 1600);
 }
 
+// Closed-lid mode looks for a display someone could see the desktop on: the laptop's own panel
+// and the monitors mutter makes up (its virtual ones, a headless session's) are none.
+TEST(MonitorLayout, OtherActiveMonitors) {
+  const struct {
+    const char* name;
+    MonitorLayout layout;
+    int others;
+  } cases[] = {
+      {"the built-in panel", {{monitor("eDP-1", 3200, 1800, true)}, {logical("eDP-1", 2, true)}}, 0},
+      {"an external one",
+       {{monitor("eDP-1", 3200, 1800, true), monitor("HDMI-1", 1920, 1080)},
+        {logical("eDP-1", 2, true), logical("HDMI-1", 1, false)}},
+       1},
+      {"an external one switched off",
+       {{monitor("eDP-1", 3200, 1800, true), monitor("HDMI-1", 1920, 1080)}, {logical("eDP-1", 2, true)}},
+       0},
+      {"virtual ones",
+       {{monitor("Meta-0", 1600, 900, false, madeUpVendor), monitor("Meta-1", 3024, 1964, false, madeUpVendor)},
+        {logical("Meta-0", 1, true), logical("Meta-1", 2, false)}},
+       0},
+      {"two mirrored", {{monitor("DP-1", 1920, 1080), monitor("DP-2", 1920, 1080)}, {{.primary = true, .connectors = {"DP-1", "DP-2"}}}}, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(otherActiveMonitors(c.layout), c.others) << c.name;
+}
+
+// Closed-lid mode's monitor is the screen cast's virtual one at the virtual display's size, drawn
+// at the scale of 2 when its mode offers it.
+TEST(MonitorLayout, TheVirtualDisplaysMonitorAtItsScale) {
+  auto cast = monitor("Meta-1", 3024, 1964, false, madeUpVendor);
+  cast.product = screenCastProduct;
+  cast.modes.back().scales = {1, 2};
+  auto headless = monitor("Meta-0", 3024, 1964, false, madeUpVendor);
+  auto other = cast;
+  other.connector = "Meta-2";
+  other.modes.back().width = 1920;
+  MonitorLayout layout{{headless, other, cast}, {logical("Meta-0", 1, true), logical("Meta-2", 1, false), logical("Meta-1", 1, false, 1600)}, 7};
+  EXPECT_EQ(virtualDisplayMonitor(layout), "Meta-1");
+  EXPECT_EQ(virtualDisplayMonitor({{headless}, {logical("Meta-0", 1, true)}}), std::nullopt);
+
+  auto changed = rescaled(layout, "Meta-1", 2);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->serial, 7u);
+  EXPECT_EQ(changed->logical[2].scale, 2);
+  EXPECT_EQ(changed->logical[2].x, 1600);
+  EXPECT_EQ(changed->logical[0].scale, 1) << "the others as they are";
+  EXPECT_FALSE(rescaled(*changed, "Meta-1", 2)) << "already at it";
+  EXPECT_FALSE(rescaled(layout, "Meta-1", 3)) << "not offered";
+  EXPECT_FALSE(rescaled(layout, "Meta-9", 2)) << "no such monitor";
+  EXPECT_FALSE(rescaled({{cast}, {}}, "Meta-1", 2)) << "not shown";
+}
+
 // A grab ends when the primary display it was sized for changes, and says how.
 TEST(MonitorLayout, ChangesThatEndTheGrab) {
   auto at1x = inPoints(1, {0, 0, 2400, 1350}, 1);
