@@ -74,7 +74,9 @@ std::vector<std::string> environmentFor(const std::filesystem::path& home, const
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
   variables["HOME"] = home.string();
-  variables["VISTRELO_SLEEP"] = "1";  // tests hold the machine awake only when they unset this
+  // A string, not the literal: GCC 12 warns of an overlapping copy in assigning a literal that is
+  // not there (-Wrestrict).
+  variables["VISTRELO_SLEEP"] = std::string("1");  // tests hold the machine awake only when they unset this
   for (const auto& name : options.unset) variables.erase(name);
   for (const auto& [name, value] : options.environment) variables[name] = value;
   std::vector<std::string> result;
