@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   libasio-dev libssl-dev openssl nlohmann-json3-dev libicu-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev
   libx11-dev libxext-dev libxdamage-dev libxrandr-dev libxcomposite-dev libxrender-dev
