@@ -21,9 +21,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/vistrelo"
 tar -C "$tree" --exclude=./.git --exclude='./build*' --exclude=./dist --exclude=./.cache -c . |
   tar -C "$work/vistrelo" -x
-# Debug symbol packages are left out: nobody installs them from dist/.
+# Debug symbol packages are left out: nobody installs them from dist/. So the debug information
+# they would hold is not made either (-g0 after the build flags' -g), which spares a fifth of the
+# build; the programs are stripped of it all the same.
 (cd "$work/vistrelo" &&
-  DEB_BUILD_OPTIONS="noddebs ${DEB_BUILD_OPTIONS:-parallel=$(nproc)}" dpkg-buildpackage -b -us -uc)
+  DEB_CXXFLAGS_APPEND="-g0 ${DEB_CXXFLAGS_APPEND:-}" DEB_BUILD_OPTIONS="noddebs ${DEB_BUILD_OPTIONS:-parallel=$(nproc)}" \
+    dpkg-buildpackage -b -us -uc)
 
 mkdir -p dist
 rm -f dist/*.deb
