@@ -47,6 +47,36 @@ TEST(CopyChangedRows, ListsTheRunsOfRowsThatDifferAndCopiesThem) {
   }
 }
 
+// Rows as wide as a monitor's, and one pixel more so that the last piece of a row is short:
+// wherever in a row the bytes change, in one place or several, the kept row ends up whole.
+TEST(CopyChangedRows, KeepsWideRowsWholeWhereverTheyChange) {
+  constexpr int wide = 1601, rows = 3, wideStride = wide * 4 + 12;
+  const struct {
+    const char* name;
+    std::vector<int> bytes;  // the offsets in row 1 that change
+  } cases[] = {
+      {"the first byte", {0}},
+      {"the last byte", {wide * 4 - 1}},
+      {"either side of a piece's end", {255, 256}},
+      {"a window's width in the middle", {2400, 2700, 3000, 3399}},
+      {"bytes far apart", {7, 3210, 6000, wide * 4 - 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> before(static_cast<std::size_t>(wideStride) * rows);
+    for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::uint8_t> kept;
+    std::vector<Rows> changed;
+    copyChangedRows(before.data(), wideStride, wide, rows, kept, changed);
+    auto after = before;
+    for (int at : c.bytes) after[wideStride + at] ^= 0x5a;
+    copyChangedRows(after.data(), wideStride, wide, rows, kept, changed);
+    EXPECT_EQ(changed, (std::vector<Rows>{{1, 2}}));
+    for (int y = 0; y < rows; ++y)
+      EXPECT_EQ(std::memcmp(kept.data() + y * wide * 4, after.data() + y * wideStride, wide * 4), 0) << "row " << y;
+  }
+}
+
 TEST(CopyChangedRows, AFirstPictureOrOneOfAnotherSizeIsCopiedWhole) {
   std::vector<std::uint8_t> kept(7, 0);
   std::vector<Rows> changed;
