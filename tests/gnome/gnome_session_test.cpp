@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -119,6 +120,18 @@ std::optional<std::array<int, 4>> awaitChange(StreamReader& viewer, const Pictur
   }
   if (!large(area)) return std::nullopt;
   return area;
+}
+
+// The first picture within the time given that shows what is asked for; none when none does. A
+// clock, not a count of pictures: a busy machine's pictures come many to the change.
+std::optional<Picture> awaitPicture(StreamReader& viewer, const std::function<bool(const Picture&)>& shows,
+                                    std::chrono::seconds within = 20s) {
+  for (auto deadline = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < deadline;) {
+    auto picture = viewer.next();
+    if (!picture) return std::nullopt;
+    if (shows(*picture)) return picture;
+  }
+  return std::nullopt;
 }
 
 // A second remote-desktop session of the compositor on a bus connection of its own: as far as
@@ -589,16 +602,13 @@ nlohmann::json textCommand(const std::string& text) { return {{"t", "text"}, {"s
 std::optional<std::string> typedIntoAnEntry(std::uint16_t port, std::vector<nlohmann::json> commands) {
   // The screen without the entry of a call before, which may still be going.
   StreamReader viewer(port);
-  auto before = viewer.next();
-  for (int pictures = 0; pictures < 10 && before && focusedField(*before); ++pictures) before = viewer.next();
-  EXPECT_TRUE(before && !focusedField(*before));
+  auto focused = [](const Picture& picture) { return focusedField(picture).has_value(); };
+  EXPECT_TRUE(awaitPicture(viewer, std::not_fn(focused))) << "the entry before never went";
   // GLib prints what the locale's character set holds: a machine set to plain C would get "?".
   RecordedChild entry({"env", "LC_ALL=C.UTF-8", "zenity", "--entry"});
   EXPECT_TRUE(entry.started());
   // A new window takes the keyboard as it shows, and its field shows that it has it.
-  auto picture = viewer.next();
-  for (int pictures = 0; pictures < 100 && picture && !focusedField(*picture); ++pictures) picture = viewer.next();
-  EXPECT_TRUE(picture && focusedField(*picture)) << "zenity's entry never showed";
+  EXPECT_TRUE(awaitPicture(viewer, focused)) << "zenity's entry never showed";
   TlsClient phone(port);
   commands.push_back({{"t", "key"}, {"k", "enter"}});
   for (const auto& command : commands) {
@@ -714,9 +724,8 @@ TEST_F(GnomeSession, ClickCountsReachAnApplication) {
   StreamReader viewer(port);
   for (const auto& c : cases) {
     // The screen without the window of the case before.
-    auto before = viewer.next();
-    for (int pictures = 0; pictures < 10 && before && focusedField(*before); ++pictures) before = viewer.next();
-    ASSERT_TRUE(before && !focusedField(*before));
+    auto before = awaitPicture(viewer, [](const Picture& picture) { return !focusedField(picture); });
+    ASSERT_TRUE(before) << "the window of the case before never went";
     RecordedChild entry({"zenity", "--entry", "--entry-text=alpha beta gamma"});
     ASSERT_TRUE(awaitChange(viewer, *before)) << "zenity's window never showed";
     // The same place in two pictures in a row: the window has settled where it stays.
@@ -791,14 +800,15 @@ TEST_F(GnomeSession, NoPictureSentWhileACodeShowsDiffersFromTheOneBefore) {
   RecordedChild prompt({"weston-simple-shm"});
   ASSERT_TRUE(prompt.started());
   // Pictures from before the hold may still wait in the viewer's socket, each unlike the last
-  // while the pattern moves; the held one comes again and again, every half second.
+  // while the pattern moves; the held one comes again and again, every half second. Three in a
+  // row: on a busy machine the pattern may stand still for two pictures before the hold.
   auto held = viewer.next();
   ASSERT_TRUE(held);
-  for (int tries = 0;; ++tries) {
-    ASSERT_LT(tries, 100) << "no picture came twice";
+  for (int tries = 0, repeats = 0; repeats < 2; ++tries) {
+    ASSERT_LT(tries, 100) << "no picture came three times";
     auto picture = viewer.next();
     ASSERT_TRUE(picture);
-    if (picture->rgb == held->rgb) break;
+    repeats = picture->rgb == held->rgb ? repeats + 1 : 0;
     held = picture;
   }
   for (int sent = 0; sent < 6; ++sent) {
