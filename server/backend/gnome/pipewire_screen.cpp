@@ -200,12 +200,19 @@ class PipeWireScreen final : public Screen {
     pw_stream_update_params(stream_, params, 2);
   }
 
+  // A buffer with only the pointer's metadata goes back at once and leaves the picture held
+  // before in place: the compositor sends a still screen's picture once, and one that came just
+  // before such a buffer, unwatched or in the same wake-up, was lost with the buffer it came in.
   void process() {
     while (auto* next = pw_stream_dequeue_buffer(stream_)) {
+      readCursor(*next->buffer);
+      if (!hasPicture(*next->buffer)) {
+        pw_stream_queue_buffer(stream_, next);
+        continue;
+      }
       if (held_) pw_stream_queue_buffer(stream_, held_);
       held_ = next;
-      readCursor(*held_->buffer);
-      fresh_ = fresh_ || hasPicture(*held_->buffer);
+      fresh_ = true;
     }
     use();
   }
@@ -221,13 +228,13 @@ class PipeWireScreen final : public Screen {
   void use() {
     if (!watched_ || !held_) return;
     bool wanted = frameWanted_.exchange(false);
-    if (fresh_ && hasPicture(*held_->buffer)) {
+    if (fresh_) {
       const auto& data = held_->buffer->datas[0];
       int stride = data.chunk->stride > 0 ? data.chunk->stride : width_ * 4;
       const auto* rows = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
       copyChangedRows(rows, stride, width_, height_, pristine_, changed_);
       fresh_ = false;
-      // A buffer that brought only the pointer's metadata changes no row.
+      // A picture the same as the one before, as when only the pointer moved, changes no row.
       if (!changed_.empty() || wanted) return send(wanted);
     }
     if (wanted || (cursorWanted_ && cursorMoved_)) send();
