@@ -29,10 +29,10 @@ Strokes byCode(const KeyPress& press) {
   return strokes;
 }
 
-// How a keysym is typed whichever of the keymap's layouts is current: by its key where that is
-// the same on all, by keysym where all have it on different keys; none when some layout lacks it.
-std::optional<Strokes> pressing(const Keymap& keymap, Keysym keysym) {
-  auto places = keymap.places(static_cast<std::uint32_t>(keysym));
+// How a keysym is typed whichever of the keymap's layouts is current, from where each has it:
+// by its key where that is the same on all, by keysym where all have it on different keys; none
+// when some layout lacks it.
+std::optional<Strokes> pressing(const std::vector<std::optional<KeyPress>>& places, Keysym keysym) {
   if (auto same = samePlace(places)) return byCode(*same);
   if (std::ranges::all_of(places, [](const auto& place) { return place.has_value(); })) {
     return Strokes{{false, static_cast<std::uint32_t>(keysym)}};
@@ -96,8 +96,8 @@ GnomeEvents::Strokes GnomeEvents::keyStrokes(Keysym keysym, const std::vector<Ke
   auto strokesOf = [keys](Keysym wanted) {
     Strokes byKeysym{{false, static_cast<std::uint32_t>(wanted)}};
     if (!keys) return byKeysym;
-    if (auto sure = pressing(*keys, wanted)) return *sure;
     auto places = keys->places(static_cast<std::uint32_t>(wanted));
+    if (auto sure = pressing(places, wanted)) return *sure;
     auto some = std::ranges::find_if(places, [](const auto& place) { return place.has_value(); });
     if (some != places.end()) return byCode(**some);
     static const auto us = Keymap::ofLayouts("us");
@@ -132,7 +132,7 @@ void GnomeEvents::text(std::u16string_view units) {
     if (!keysym) continue;
     Strokes byKeysym{{false, static_cast<std::uint32_t>(*keysym)}};
     // Without the keymap, ASCII is what every Latin layout has.
-    auto strokes = keys ? pressing(*keys, *keysym) : std::nullopt;
+    auto strokes = keys ? pressing(keys->places(static_cast<std::uint32_t>(*keysym)), *keysym) : std::nullopt;
     sure = sure && (keys ? strokes.has_value() : scalar < 0x80);
     typed.push_back(strokes.value_or(byKeysym));
   }
