@@ -374,7 +374,10 @@ TEST_F(RemoteDesktop, ViewersThatVanishMidPartAreCleanedUp) {
   }
   EXPECT_EQ(openDescriptors(server->pid()), before);
   noise.fill(0xff0000);
-  EXPECT_TRUE(partsBeforeRed(parts, 5)) << "the viewer that stayed never saw the screen change";
+  // Pictures of noise still in the kernel's buffers come first: 2 to 4 of them here, 5 or more
+  // on a busy machine. How few a viewer gets is AViewerThatFallsBehindSkipsToTheCurrentPicture's
+  // to say.
+  EXPECT_TRUE(partsBeforeRed(parts, 20)) << "the viewer that stayed never saw the screen change";
 }
 
 TEST_F(RemoteDesktop, StreamAndInputNeedATrustedToken) {
